@@ -1,0 +1,2 @@
+// content subsystem.
+#include "content/content.h"

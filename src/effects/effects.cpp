@@ -1,0 +1,2 @@
+// effects subsystem.
+#include "effects/effects.h"

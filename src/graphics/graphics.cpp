@@ -1,0 +1,2 @@
+// graphics subsystem.
+#include "graphics/graphics.h"

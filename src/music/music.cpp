@@ -1,0 +1,2 @@
+// music subsystem.
+#include "music/music.h"

@@ -1,0 +1,2 @@
+// platform subsystem.
+#include "platform/platform.h"

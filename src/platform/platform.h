@@ -1,0 +1,143 @@
+// The stand-in for DOS, the BIOS and the VGA: display, keyboard, clock, files, console, memory,
+// audio output. Two backends sit behind these routines: a real one (an SDL2 window and the host's
+// audio) and a headless one over memory with a virtual clock. Only this subsystem talks to SDL.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64000 shown bytes
+inline constexpr int kPageBytes = 65520;                            // every page, page 0 too
+inline constexpr double kRetraceHz = 70.086;                       // VGA mode 13h refresh
+inline constexpr int64_t kDayMicros = 86400LL * 1000000;
+inline constexpr uint8_t kTextMode = 0x03;
+inline constexpr uint8_t kGraphicsMode = 0x13;
+
+// ---- Backends -------------------------------------------------------------------------------
+
+// One frame as the headless backend records it at the end of every frame tick.
+struct Frame {
+  uint32_t tick;         // tick number, from 0 over the whole show
+  int32_t showTime;      // ShowTime after the tick's pacing
+  const uint8_t* page0;  // the first 64000 bytes of page 0
+  const uint8_t* dac;    // 768 values of 0..63, red, green, blue per entry
+};
+
+struct ScriptedKey {
+  int32_t showTime;  // put into the key buffer when ShowTime first reaches this
+  uint8_t code;      // one character of the key buffer (an extended key is two entries: 0, scan)
+};
+
+struct HeadlessOptions {
+  int64_t startTimeOfDayMicros = 12LL * 3600 * 1000000;  // 12:00:00.00
+  std::vector<ScriptedKey> keys;
+  std::function<void(const Frame&)> frameHook;  // sees every frame, may be empty
+  bool throwOnExit = false;  // Exit throws ProgramExit instead of ending the process (tests)
+};
+
+// Thrown by Exit when the headless backend was started with throwOnExit.
+struct ProgramExit {
+  int code;
+};
+
+// Starts the real backend: the window opens at the first SetVideoMode(0x13). Returns false with a
+// reason when the video subsystem cannot start.
+bool StartWindowBackend(std::string* error);
+// Starts the headless backend; its clock starts at options.startTimeOfDayMicros.
+void StartHeadlessBackend(HeadlessOptions options);
+bool IsHeadless();
+// Closes the window and audio if open; safe to call more than once.
+void StopBackend();
+
+// ---- Display --------------------------------------------------------------------------------
+
+uint8_t* ScreenMemory();  // page 0: 65520 bytes, the first 64000 are what the screen shows
+void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);  // 6-bit components
+void GetDacEntry(uint8_t index, uint8_t* red, uint8_t* green, uint8_t* blue);
+const uint8_t* DacEntries();  // 768 bytes
+uint8_t GetVideoMode();
+// Mode 0x13 clears page 0, loads a default palette and (window backend) opens the window; mode 3
+// closes the window, so that the terminal is in front again.
+void SetVideoMode(uint8_t mode);
+// Returns at the start of the next vertical retrace (a retrace in progress is let pass).
+void WaitRetrace();
+// The end of a frame tick: the headless backend records the frame, the window presents page 0
+// when the host display is due for it. Never blocks on vsync.
+void FrameDone(uint32_t tick, int32_t showTime);
+// A frame tick with nothing to pace by: the window backend does not wait; the headless backend
+// moves its clock to the next retrace start, as if the frame took one refresh.
+void UnpacedFrame();
+
+// ---- Keyboard -------------------------------------------------------------------------------
+
+// A DOS-style key buffer: an ordinary key is its character code, an extended key two characters,
+// 0 and then its PC scan code. Closing the window, SIGINT and SIGTERM make the buffer yield Esc.
+bool KeyPending();
+uint8_t ReadKey();  // the next character; 0 when none is pending (callers test KeyPending first)
+
+// ---- Clock ----------------------------------------------------------------------------------
+
+// Time of day in microseconds, not wrapped at midnight: the local time of day taken once at
+// start, advanced by a monotonic clock (headless: the virtual clock).
+int64_t TimeOfDayMicros();
+// Time of day in hundredths, hour * 360000 + minute * 6000 + second * 100 + hundredths.
+int32_t TimeOfDayHundredths();
+// The idle step of a busy wait whose condition becomes true at todMicros (TimeOfDayMicros base).
+// The window backend sleeps or yields at most until then; the headless clock jumps there.
+void IdleUntil(int64_t todMicros);
+// A pause of ms milliseconds (a real pause, or the virtual clock moved by ms).
+void Pause(int ms);
+// Called when the show clock starts, with its ClockStart in unwrapped hundredths: scripted keys
+// count their ShowTimes from here.
+void MarkClockStart(int64_t clockStartHundredths);
+
+// ---- Files ----------------------------------------------------------------------------------
+
+// Opens for reading; when the exact name is absent, takes the one entry of the current directory
+// whose name matches ignoring case. nullptr when there is none or it cannot be opened.
+FILE* OpenForRead(const std::string& name);
+// The name a write should use: an existing entry that matches ignoring case, else name itself.
+std::string ResolveWriteName(const std::string& name);
+
+// ---- Console --------------------------------------------------------------------------------
+
+// Writes one line to the controlling terminal (not standard output); to standard error where
+// there is no terminal.
+void ConsoleLine(const std::string& line);
+
+// ---- Memory and exit ------------------------------------------------------------------------
+
+inline constexpr int kOutOfMemoryExitCode = 203;
+// Allocates bytes; a failure ends the program at once with exit code 203.
+void* Allocate(size_t bytes);
+void Free(void* block);
+// Ends the program with code (closing the window and audio first).
+[[noreturn]] void Exit(int code);
+
+// ---- Audio output ---------------------------------------------------------------------------
+
+struct AudioFormat {
+  int rate;      // samples per second
+  int channels;  // 1 or 2
+  int bits;      // 8 or 16
+};
+// Fills bytes of output in the opened format; runs on the audio thread.
+using AudioCallback = std::function<void(uint8_t* out, int bytes)>;
+// Opens the host's audio output and starts calling back. The headless backend opens nothing and
+// never calls back. Returns false with a reason when no output can be opened.
+bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error);
+// True when the host has an audio output that opens (tried and closed again).
+bool AudioAvailable();
+void LockAudio();    // keeps the callback from running while the show thread changes shared state
+void UnlockAudio();
+void CloseAudio();
+
+}  // namespace platform

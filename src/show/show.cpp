@@ -1,0 +1,2 @@
+// show subsystem.
+#include "show/show.h"

@@ -1,0 +1,2 @@
+// soundsetup subsystem.
+#include "soundsetup/soundsetup.h"

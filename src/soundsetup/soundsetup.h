@@ -1,0 +1,2 @@
+// The sound setup dialog and its text-mode widgets.
+#pragma once

@@ -1,0 +1,2 @@
+// soundsystem subsystem.
+#include "soundsystem/soundsystem.h"
