@@ -1,2 +1,0 @@
-// content subsystem.
-#include "content/content.h"
