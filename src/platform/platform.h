@@ -67,6 +67,9 @@ uint8_t GetVideoMode();
 // Mode 0x13 clears page 0, loads a default palette and (window backend) opens the window; mode 3
 // closes the window, so that the terminal is in front again.
 void SetVideoMode(uint8_t mode);
+// A routine that SetVideoMode(3) and Exit run first: the text screen's terminal backend registers
+// its shutdown here, so that an error line is written on a restored terminal. nullptr removes it.
+void SetTextModeHook(void (*hook)());
 // Returns at the start of the next vertical retrace (a retrace in progress is let pass).
 void WaitRetrace();
 // The end of a frame tick: the headless backend records the frame, the window presents page 0
