@@ -49,3 +49,5 @@ void VerseConvincingProofs();
 
 // Puts the flags, the clock and the lyric state back as at program start.
 void ResetShowState();
+void ResetClockState();     // part of ResetShowState
+void ResetTimelineState();  // part of ResetShowState

@@ -1,2 +1,0 @@
-// show subsystem.
-#include "show/show.h"
