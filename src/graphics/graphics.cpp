@@ -1,2 +1,0 @@
-// graphics subsystem.
-#include "graphics/graphics.h"

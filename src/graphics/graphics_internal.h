@@ -1,0 +1,5 @@
+// Routines shared between the graphics source files only.
+#pragma once
+
+void ResetPcxState();
+void ResetFontState();
