@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 
 // ---- Flags and main sequence ------------------------------------------------------------------
 
@@ -35,6 +38,15 @@ void UpdateLyric();
 
 void TitleScreen();
 void RunTimeline();
+
+// The timeline as data, for capture and the tests: steps are numbered 1..kTimelineSteps.
+inline constexpr int kTimelineSteps = 163;
+int32_t TimelineCue(int step);
+std::string_view TimelineFirstCallName(int step);  // "" for a step that only waits
+// Sees every call of RunTimeline before it is made, as `Name(arg, "file", ...)`, the step's
+// closing wait included as `WaitUntil(cue)`. Empty by default.
+using TimelineHook = std::function<void(int step, const std::string& call)>;
+void SetTimelineHook(TimelineHook hook);
 
 void VerseInTheBeginning();
 void VerseGodSawAll();
