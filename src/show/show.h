@@ -44,7 +44,8 @@ inline constexpr int kTimelineSteps = 163;
 int32_t TimelineCue(int step);
 std::string_view TimelineFirstCallName(int step);  // "" for a step that only waits
 // Sees every call of RunTimeline before it is made, as `Name(arg, "file", ...)`, the step's
-// closing wait included as `WaitUntil(cue)`. Empty by default.
+// closing wait included as `WaitUntil(cue)`. Empty by default;
+// ResetShowState leaves it alone.
 using TimelineHook = std::function<void(int step, const std::string& call)>;
 void SetTimelineHook(TimelineHook hook);
 
@@ -62,4 +63,3 @@ void VerseConvincingProofs();
 // Puts the flags, the clock and the lyric state back as at program start.
 void ResetShowState();
 void ResetClockState();     // part of ResetShowState
-void ResetTimelineState();  // part of ResetShowState

@@ -443,5 +443,3 @@ std::string_view TimelineFirstCallName(int step) {
 }
 
 void SetTimelineHook(TimelineHook hook) { Hook = std::move(hook); }
-
-void ResetTimelineState() { Hook = nullptr; }

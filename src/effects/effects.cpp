@@ -1,2 +1,0 @@
-// effects subsystem.
-#include "effects/effects.h"
