@@ -1,2 +1,308 @@
-// platform subsystem.
+// The public platform routines: the state every backend shares (page 0, the DAC, the video mode,
+// the key buffer, the quit flag), memory, exit and signals, dispatching the rest to the backend.
 #include "platform/platform.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+
+#include "platform/backend.h"
+
+namespace platform {
+namespace {
+
+// The VGA BIOS's default mode 13h palette: 16 EGA colours, a grey ramp, then nine rings of 24
+// hues (three intensities by three saturations), then black.
+constexpr uint8_t kEgaColours[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+};
+constexpr uint8_t kGreyRamp[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+constexpr uint8_t kRingLevels[9][5] = {
+    {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
+    {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
+    {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+};
+// Red, green, blue as positions 0..4 in a ring's levels, for each of the 24 hues.
+constexpr uint8_t kHueSteps[24][3] = {
+    {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
+    {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
+    {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4},
+};
+
+std::unique_ptr<detail::Backend> currentBackend;
+bool throwOnExit = false;
+std::function<void(const std::string&)> consoleHook;
+
+uint8_t page0[kPageBytes];
+uint8_t dac[768];
+uint8_t videoMode = kTextMode;
+void (*textModeHook)() = nullptr;
+
+std::mutex keyMutex;  // the window's event thread pushes keys too
+std::deque<uint8_t> keyBuffer;
+std::atomic<bool> quitRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+int64_t clockStartHundredths = -1;
+
+detail::Backend& CurrentBackend() {
+  if (!currentBackend) currentBackend = detail::MakeHeadlessBackend({});
+  return *currentBackend;
+}
+
+// Closes the audio output and the window; safe to call more than once.
+void StopCurrent() {
+  if (!currentBackend) return;
+  if (currentBackend->UsesHostAudio()) detail::HostCloseAudio();
+  currentBackend->Stop();
+}
+
+void LoadDefaultPalette() {
+  for (int i = 0; i < 16; ++i) SetDacEntry(i, kEgaColours[i][0], kEgaColours[i][1], kEgaColours[i][2]);
+  for (int i = 0; i < 16; ++i) SetDacEntry(16 + i, kGreyRamp[i], kGreyRamp[i], kGreyRamp[i]);
+  int index = 32;
+  for (const auto& levels : kRingLevels) {
+    for (const auto& hue : kHueSteps) {
+      SetDacEntry(index++, levels[hue[0]], levels[hue[1]], levels[hue[2]]);
+    }
+  }
+  for (; index < 256; ++index) SetDacEntry(index, 0, 0, 0);
+}
+
+void OnQuitSignal(int) { quitRequested.store(true); }
+
+[[noreturn]] void OutOfMemory() {
+  // No throwing here: this also serves as the new_handler, which may not throw anything else.
+  if (textModeHook) textModeHook();
+  StopCurrent();
+  std::fflush(nullptr);
+  std::_Exit(kOutOfMemoryExitCode);
+}
+
+void InstallProcessHandlers() {
+  std::set_new_handler([] { OutOfMemory(); });
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+}
+
+void ResetSharedState() {
+  std::memset(page0, 0, sizeof page0);
+  std::memset(dac, 0, sizeof dac);
+  videoMode = kTextMode;
+  textModeHook = nullptr;
+  {
+    std::lock_guard lock(keyMutex);
+    keyBuffer.clear();
+  }
+  quitRequested.store(false);
+  clockStartHundredths = -1;
+}
+
+void ReplaceBackend(std::unique_ptr<detail::Backend> backend) {
+  StopCurrent();
+  currentBackend = std::move(backend);
+}
+
+}  // namespace
+
+namespace detail {
+
+void PushKey(uint8_t code) {
+  std::lock_guard lock(keyMutex);
+  keyBuffer.push_back(code);
+}
+
+void RequestQuit() { quitRequested.store(true); }
+
+int64_t ClockStartHundredths() { return clockStartHundredths; }
+bool ClockStarted() { return clockStartHundredths >= 0; }
+
+int64_t NextRetraceStart(int64_t sinceStartMicros) {
+  // Start(k) = floor(k * 1e9 / 70086); estimate k, then step to the first start after now.
+  int64_t k = sinceStartMicros < 0 ? 0 : sinceStartMicros * 70086 / 1000000000;
+  auto start = [](int64_t n) { return n * 1000000000 / 70086; };
+  while (k > 1 && start(k - 1) > sinceStartMicros) --k;
+  if (k < 1) k = 1;
+  while (start(k) <= sinceStartMicros) ++k;
+  return start(k);
+}
+
+}  // namespace detail
+
+bool StartWindowBackend(std::string* error) {
+  ReplaceBackend(nullptr);
+  ResetSharedState();
+  throwOnExit = false;
+  consoleHook = nullptr;
+  auto backend = detail::MakeRealBackend(true, error);
+  if (!backend) return false;
+  currentBackend = std::move(backend);
+  InstallProcessHandlers();
+  return true;
+}
+
+void StartConsoleBackend() {
+  ReplaceBackend(nullptr);
+  ResetSharedState();
+  throwOnExit = false;
+  consoleHook = nullptr;
+  currentBackend = detail::MakeRealBackend(false, nullptr);
+  InstallProcessHandlers();
+}
+
+void StartHeadlessBackend(HeadlessOptions options) {
+  ReplaceBackend(nullptr);
+  ResetSharedState();
+  throwOnExit = options.throwOnExit;
+  consoleHook = options.consoleHook;
+  currentBackend = detail::MakeHeadlessBackend(std::move(options));
+  InstallProcessHandlers();
+}
+
+void ResetPlatformState() { StartHeadlessBackend({}); }
+
+bool IsHeadless() { return CurrentBackend().IsHeadless(); }
+
+void StopBackend() { StopCurrent(); }
+
+uint8_t* ScreenMemory() { return page0; }
+
+void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  // The DAC keeps 6 bits per component.
+  dac[index * 3] = red & 63;
+  dac[index * 3 + 1] = green & 63;
+  dac[index * 3 + 2] = blue & 63;
+}
+
+void GetDacEntry(uint8_t index, uint8_t* red, uint8_t* green, uint8_t* blue) {
+  *red = dac[index * 3];
+  *green = dac[index * 3 + 1];
+  *blue = dac[index * 3 + 2];
+}
+
+const uint8_t* DacEntries() { return dac; }
+
+uint8_t GetVideoMode() { return videoMode; }
+
+void SetVideoMode(uint8_t mode) {
+  if (mode == kGraphicsMode) {
+    std::memset(page0, 0, sizeof page0);
+    LoadDefaultPalette();
+    std::string error;
+    if (!CurrentBackend().OpenDisplay(&error)) {
+      std::fprintf(stderr, "show: cannot open a window: %s\n", error.c_str());
+      Exit(1);
+    }
+    videoMode = mode;
+    return;
+  }
+  if (textModeHook) textModeHook();
+  CurrentBackend().CloseDisplay();
+  videoMode = mode;
+}
+
+void SetTextModeHook(void (*hook)()) { textModeHook = hook; }
+
+void WaitRetrace() { CurrentBackend().WaitRetrace(); }
+
+void FrameDone(uint32_t tick, int32_t showTime) { CurrentBackend().FrameDone(tick, showTime); }
+
+void UnpacedFrame() { CurrentBackend().UnpacedFrame(); }
+
+bool KeyPending() {
+  CurrentBackend().PollKeys();
+  if (quitRequested.load()) return true;
+  std::lock_guard lock(keyMutex);
+  return !keyBuffer.empty();
+}
+
+uint8_t ReadKey() {
+  CurrentBackend().PollKeys();
+  // After a quit request every read is Esc, so the show ends at its next wait.
+  if (quitRequested.load()) return 27;
+  std::lock_guard lock(keyMutex);
+  if (keyBuffer.empty()) return 0;
+  uint8_t code = keyBuffer.front();
+  keyBuffer.pop_front();
+  return code;
+}
+
+bool QuitRequested() { return quitRequested.load(); }
+
+int64_t TimeOfDayMicros() { return CurrentBackend().TimeOfDayMicros(); }
+
+int32_t TimeOfDayHundredths() {
+  return static_cast<int32_t>((TimeOfDayMicros() / 10000) % (kDayMicros / 10000));
+}
+
+void IdleUntil(int64_t todMicros) { CurrentBackend().IdleUntil(todMicros); }
+
+void Pause(int ms) { CurrentBackend().Pause(ms); }
+
+void MarkClockStart(int64_t clockStartHundredthsValue) {
+  clockStartHundredths = clockStartHundredthsValue;
+}
+
+void ConsoleLine(const std::string& line) {
+  if (consoleHook) {
+    consoleHook(line);
+    return;
+  }
+  if (FILE* tty = std::fopen("/dev/tty", "w")) {
+    std::fprintf(tty, "%s\n", line.c_str());
+    std::fclose(tty);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+void* Allocate(size_t bytes) {
+  void* block = std::malloc(bytes == 0 ? 1 : bytes);
+  if (!block) OutOfMemory();
+  return block;
+}
+
+void Free(void* block) { std::free(block); }
+
+void Exit(int code) {
+  if (textModeHook) textModeHook();
+  StopCurrent();
+  if (throwOnExit) throw ProgramExit{code};
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) {
+  if (!CurrentBackend().UsesHostAudio()) return true;
+  return detail::HostOpenAudio(format, std::move(callback), error);
+}
+
+bool AudioAvailable() {
+  if (!CurrentBackend().UsesHostAudio()) return true;
+  return detail::HostAudioAvailable();
+}
+
+void LockAudio() {
+  if (CurrentBackend().UsesHostAudio()) detail::HostLockAudio();
+}
+
+void UnlockAudio() {
+  if (CurrentBackend().UsesHostAudio()) detail::HostUnlockAudio();
+}
+
+void CloseAudio() {
+  if (CurrentBackend().UsesHostAudio()) detail::HostCloseAudio();
+}
+
+AudioStats AudioStatistics() { return detail::HostAudioStatistics(); }
+
+}  // namespace platform

@@ -41,6 +41,10 @@ struct HeadlessOptions {
   std::vector<ScriptedKey> keys;
   std::function<void(const Frame&)> frameHook;  // sees every frame, may be empty
   bool throwOnExit = false;  // Exit throws ProgramExit instead of ending the process (tests)
+  // Sees every ConsoleLine instead of the terminal, may be empty.
+  std::function<void(const std::string&)> consoleHook;
+  // OpenAudio opens the host's output through SDL (tests set SDL_AUDIODRIVER=dummy or disk).
+  bool hostAudio = false;
 };
 
 // Thrown by Exit when the headless backend was started with throwOnExit.
@@ -51,8 +55,14 @@ struct ProgramExit {
 // Starts the real backend: the window opens at the first SetVideoMode(0x13). Returns false with a
 // reason when the video subsystem cannot start.
 bool StartWindowBackend(std::string* error);
-// Starts the headless backend; its clock starts at options.startTimeOfDayMicros.
+// Starts the real backend without a window (a text-mode program): real clock, host audio;
+// SetVideoMode(0x13) fails there.
+void StartConsoleBackend();
+// Starts the headless backend; its clock starts at options.startTimeOfDayMicros. Every routine
+// used before any backend was started runs on a headless backend with default options.
 void StartHeadlessBackend(HeadlessOptions options);
+// Puts everything back as at program start, on a default headless backend.
+void ResetPlatformState();
 bool IsHeadless();
 // Closes the window and audio if open; safe to call more than once.
 void StopBackend();
@@ -85,6 +95,8 @@ void UnpacedFrame();
 // 0 and then its PC scan code. Closing the window, SIGINT and SIGTERM make the buffer yield Esc.
 bool KeyPending();
 uint8_t ReadKey();  // the next character; 0 when none is pending (callers test KeyPending first)
+// True once the window was closed or SIGINT, SIGTERM or SIGHUP arrived.
+bool QuitRequested();
 
 // ---- Clock ----------------------------------------------------------------------------------
 
@@ -142,5 +154,14 @@ bool AudioAvailable();
 void LockAudio();    // keeps the callback from running while the show thread changes shared state
 void UnlockAudio();
 void CloseAudio();
+
+// Counters of the host audio output since it was opened, for measuring the callback's load.
+struct AudioStats {
+  uint64_t callbacks = 0;
+  uint64_t lateCallbacks = 0;        // began more than 1.5 periods after the one before
+  int64_t longestCallbackMicros = 0;
+  int64_t periodMicros = 0;          // the device's buffer length
+};
+AudioStats AudioStatistics();
 
 }  // namespace platform

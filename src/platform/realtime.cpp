@@ -1,0 +1,105 @@
+// The real backend: the local time of day read once, advanced by the monotonic clock, so that a
+// clock change cannot make the show jump; retrace at 70.086 Hz from the same clock; waits that
+// sleep and then yield, ending within a millisecond of their moment.
+#include <sched.h>
+#include <sys/prctl.h>
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/window.h"
+
+namespace platform::detail {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Sleeping ends this long before the moment; the rest is spent yielding, which absorbs the
+// scheduler's wake-up delay.
+constexpr int64_t kSpinMicros = 400;
+// The longest sleep between two looks at the window's events.
+constexpr int64_t kLongestSleepMicros = 4000;
+
+int64_t LocalTimeOfDayMicros() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const int64_t micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
+      1000000;
+  return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + micros;
+}
+
+class RealBackend final : public Backend {
+ public:
+  RealBackend(std::unique_ptr<Window> window)
+      : window_(std::move(window)), start_(SteadyClock::now()), startTod_(LocalTimeOfDayMicros()) {
+    // A fine timer slack keeps sleeps close to the moment asked for.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  }
+
+  bool IsHeadless() const override { return false; }
+  int64_t TimeOfDayMicros() override { return startTod_ + SinceStart(); }
+  void IdleUntil(int64_t todMicros) override { WaitUntilSinceStart(todMicros - startTod_); }
+  void WaitRetrace() override { WaitUntilSinceStart(NextRetraceStart(SinceStart())); }
+  void Pause(int ms) override { WaitUntilSinceStart(SinceStart() + int64_t{ms} * 1000); }
+  // Nothing to pace by ("fixtime.dat" missing or ended): the frame goes on at once.
+  void UnpacedFrame() override {}
+  void FrameDone(uint32_t, int32_t) override {
+    if (window_) window_->Submit(ScreenMemory(), DacEntries());
+  }
+  void PollKeys() override {}
+  bool OpenDisplay(std::string* error) override {
+    if (!window_) {
+      *error = "no display in a text-mode program";
+      return false;
+    }
+    return window_->Open(error);
+  }
+  void CloseDisplay() override {
+    if (window_) window_->Close();
+  }
+  bool UsesHostAudio() const override { return true; }
+  void Stop() override {
+    if (window_) window_->Close();
+  }
+
+ private:
+  int64_t SinceStart() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start_)
+        .count();
+  }
+
+  void WaitUntilSinceStart(int64_t moment) {
+    for (;;) {
+      const int64_t remaining = moment - SinceStart();
+      if (remaining <= 0) return;
+      if (remaining > kSpinMicros) {
+        const int64_t sleep = std::min(remaining - kSpinMicros, kLongestSleepMicros);
+        std::this_thread::sleep_until(SteadyClock::now() + std::chrono::microseconds(sleep));
+      } else {
+        sched_yield();
+      }
+    }
+  }
+
+  std::unique_ptr<Window> window_;
+  SteadyClock::time_point start_;
+  int64_t startTod_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeRealBackend(bool withWindow, std::string* error) {
+  std::unique_ptr<Window> window;
+  if (withWindow) {
+    window = StartWindow(error);
+    if (!window) return nullptr;
+  }
+  return std::make_unique<RealBackend>(std::move(window));
+}
+
+}  // namespace platform::detail
