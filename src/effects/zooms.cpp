@@ -1,0 +1,241 @@
+// Zoom effects: a captured rectangle redrawn on the screen every frame, scaled to a box that
+// grows, shrinks or stays while the captured part changes; and the corner shrink of the screen.
+#include <algorithm>
+
+#include "effects/effects.h"
+#include "effects/effects_internal.h"
+#include "graphics/graphics.h"
+#include "show/show.h"
+
+using effects_detail::ReturnBlock;
+using effects_detail::TakeBlock;
+
+namespace {
+
+struct Point {
+  int16_t x;
+  int16_t y;
+};
+
+// The top-left corner of a w x h box placed by the anchor rule around (anchorX, anchorY).
+Point BoxCorner(uint8_t anchor, int16_t anchorX, uint8_t anchorY, int w, int h) {
+  switch (anchor) {
+    case 1:
+      return {anchorX, anchorY};
+    case 2:
+      return {int16_t(anchorX - w), anchorY};
+    case 3:
+      return {anchorX, int16_t(anchorY - h)};
+    case 4:
+      return {int16_t(anchorX - w), int16_t(anchorY - h)};
+    default:
+      return {int16_t(anchorX - w / 2), int16_t(anchorY - h / 2)};
+  }
+}
+
+// Zoom captures get one spare pixel in each direction.
+uint8_t* TakeZoomBlock(int w, int h) { return TakeBlock(uint32_t(w + 1) * uint32_t(h + 1) + 6); }
+
+uint8_t* CaptureSource(uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH) {
+  SelectPage(page);
+  uint8_t* block = TakeZoomBlock(srcW, srcH);
+  GetImage(srcX, srcY, uint16_t(srcW), uint16_t(srcH), block);
+  SelectPage(0);
+  return block;
+}
+
+void PutBox(const uint8_t* block, uint8_t anchor, int16_t anchorX, uint8_t anchorY, int w, int h) {
+  SetScaleSize(uint16_t(w), uint16_t(h));
+  const Point corner = BoxCorner(anchor, anchorX, anchorY, w, h);
+  PutImageScaled(corner.x, corner.y, block);
+}
+
+// Captures the cw x ch crop centred in the source rectangle and puts it as the final box.
+void PutCentredCrop(uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH, int cw,
+                    int ch, Point corner) {
+  SelectPage(page);
+  uint8_t* block = TakeZoomBlock(cw, ch);
+  GetImage(int16_t(srcX + srcW / 2 - cw / 2), int16_t(srcY + srcH / 2 - ch / 2), uint16_t(cw),
+           uint16_t(ch), block);
+  SelectPage(0);
+  PutImageScaled(corner.x, corner.y, block);
+  ReturnBlock(block);
+}
+
+}  // namespace
+
+void GrowPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY, uint8_t anchor,
+                 uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH) {
+  uint8_t* block = CaptureSource(page, srcX, srcY, srcW, srcH);
+  uint8_t w = 0;
+  uint8_t h = 0;
+  do {
+    // Widened before the clamp, so a final size of 255 ends instead of wrapping round.
+    int nextW = w + 1;
+    int nextH = h + 1;
+    if (nextW > 130) {
+      nextW += 1;
+      nextH += 1;
+    }
+    w = static_cast<uint8_t>(std::min<int>(nextW, finalW));
+    h = static_cast<uint8_t>(std::min<int>(nextH, finalH));
+    PutBox(block, anchor, anchorX, anchorY, w, h);
+    ShowTick();
+  } while (w < finalW || h < finalH);
+  ReturnBlock(block);
+}
+
+void ShrinkPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY,
+                   uint8_t anchor, uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW,
+                   int16_t srcH) {
+  uint8_t* block = CaptureSource(page, srcX, srcY, srcW, srcH);
+  uint8_t w = static_cast<uint8_t>(finalW - 1);
+  uint8_t h = static_cast<uint8_t>(finalH - 1);
+  do {
+    --w;
+    --h;
+    PutBox(block, anchor, anchorX, anchorY, w, h);
+    if (anchor == 0) {
+      // Two pixels outside the box; the bottom and right lines reach one further to close the
+      // frame, since a line leaves out its far end.
+      const int x = anchorX;
+      const int y = anchorY;
+      const int a = w / 2;
+      const int b = h / 2;
+      DrawLine(x - a - 2, y - b - 2, x - a - 2, y + b + 2, 0);
+      DrawLine(x - a - 2, y - b - 2, x + a + 2, y - b - 2, 0);
+      DrawLine(x - a - 2, y + b + 2, x + a + 3, y + b + 2, 0);
+      DrawLine(x + a + 2, y - b - 2, x + a + 2, y + b + 3, 0);
+    }
+    ShowTick();
+  } while (w > 1);
+  ReturnBlock(block);
+}
+
+void ZoomIntoCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY,
+                    uint8_t anchor, uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW,
+                    int16_t srcH) {
+  SetScaleSize(uint16_t(finalW), uint16_t(finalH));
+  const Point corner = BoxCorner(anchor, anchorX, anchorY, finalW, finalH);
+  uint8_t cw = static_cast<uint8_t>(finalW);
+  uint8_t ch = static_cast<uint8_t>(finalH);
+  do {
+    cw = static_cast<uint8_t>(cw - 2);
+    ch = static_cast<uint8_t>(ch - 2);
+    cw = static_cast<uint8_t>(std::min<int>(cw, srcW));  // the crop height is not limited
+    PutCentredCrop(page, srcX, srcY, srcW, srcH, cw, ch, corner);
+    ShowTick();
+  } while (cw > 5 && ch > 5);
+  FillRect(corner.x, corner.y, finalW, finalH, 0);
+  ShowTick();
+}
+
+void ZoomFromCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY,
+                    uint8_t anchor, uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW,
+                    int16_t srcH) {
+  SetScaleSize(uint16_t(finalW), uint16_t(finalH));
+  const Point corner = BoxCorner(anchor, anchorX, anchorY, finalW, finalH);
+  uint8_t cw = 5;
+  uint8_t ch = 5;
+  do {
+    cw = static_cast<uint8_t>(std::min<int>(cw + 2, finalW));
+    ch = static_cast<uint8_t>(std::min<int>(ch + 2, finalH));
+    PutCentredCrop(page, srcX, srcY, srcW, srcH, cw, ch, corner);
+    ShowTick();
+  } while (cw < finalW || ch < finalH);
+  ShowTick();
+}
+
+void PictureZoomScene(int16_t finalW, int16_t finalH, int16_t anchorX, int16_t anchorY,
+                      int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH,
+                      std::string_view fileName, uint8_t raiseLyric, uint8_t anchor, uint8_t page,
+                      int32_t untilTime) {
+  // The picture always goes to page 1, whatever page the zoom then reads.
+  if (!fileName.empty()) LoadPicture(fileName, 1);
+  if (raiseLyric != 0) LyricLowerBound = static_cast<uint8_t>(LyricLowerBound + 1);
+  const uint8_t y = static_cast<uint8_t>(anchorY);
+  GrowPicture(finalW, finalH, anchorX, y, anchor, page, srcX, srcY, srcW, srcH);
+  WaitUntil(untilTime);
+  ZoomIntoCentre(finalW, finalH, anchorX, y, anchor, page, srcX, srcY, srcW, srcH);
+}
+
+void ZoomFromCentreThenShrink(int16_t finalW, int16_t finalH, int16_t anchorX, int16_t anchorY,
+                              int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH,
+                              uint8_t page) {
+  const uint8_t y = static_cast<uint8_t>(anchorY);
+  ZoomFromCentre(finalW, finalH, anchorX, y, 0, page, srcX, srcY, srcW, srcH);
+  ShrinkPicture(finalW, finalH, anchorX, y, 0, page, srcX, srcY, srcW, srcH);
+}
+
+void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corner,
+                    uint8_t frameColour, uint8_t step) {
+  int16_t w = int16_t(x2 - x1 + 1);
+  int16_t h = int16_t(y2 - y1 + 1);
+  uint8_t* block = TakeBlock(uint32_t(uint16_t(w)) * uint16_t(h) + kImageHeaderBytes);
+  GetImage(x1, y1, uint16_t(w), uint16_t(h), block);
+  const uint8_t c = frameColour;
+  do {
+    w = int16_t(w - step);
+    h = int16_t(h - step);
+    // A step too large for what is left never reaches the scaled put as a size below 1.
+    w = std::max<int16_t>(w, 1);
+    h = std::max<int16_t>(h, 1);
+    SetScaleSize(uint16_t(w), uint16_t(h));
+    switch (corner) {
+      case 0:
+        PutImageScaled(int16_t(x1 - w / 2), int16_t(y1 - h / 2), block);
+        break;
+      case 1:
+        PutImageScaled(x1, y1, block);
+        break;
+      case 2:
+        PutImageScaled(int16_t(x2 - w), y1, block);
+        break;
+      case 3:
+        PutImageScaled(x1, int16_t(y2 - h), block);
+        break;
+      case 4:
+        PutImageScaled(int16_t(x2 - w), int16_t(y2 - h), block);
+        break;
+      default:
+        break;
+    }
+    for (int i = 1; i <= step; ++i) {
+      switch (corner) {
+        case 0: {
+          const int left = x1 - w / 2 - i;
+          const int right = x1 + w / 2 + i;
+          const int top = y1 - h / 2 - i;
+          const int bottom = y1 + h / 2 + i;
+          DrawLine(left, top, left, bottom, c);
+          DrawLine(left, top, right, top, c);
+          DrawLine(left, bottom, right + 1, bottom, c);
+          DrawLine(right, top, right, bottom + 1, c);
+          break;
+        }
+        case 1:
+          DrawLine(x1, y1 + h + i, x1 + w + i, y1 + h + i, c);
+          DrawLine(x1 + w + i, y1, x1 + w + i, y1 + h + i, c);
+          break;
+        case 2:
+          DrawLine(x2 - w - i, y1, x2 - w - i, y1 + h + i, c);
+          DrawLine(x2 - w - i, y1 + h + i, x2, y1 + h + i, c);
+          break;
+        case 3:
+          DrawLine(x1 + w + i, y2 - h - i, x1 + w + i, y2, c);
+          DrawLine(x1 + w + i, y2 - h - i, x1, y2 - h - i, c);
+          break;
+        case 4:
+          DrawLine(x2 - w - i, y2 - h - i, x2 - w - i, y2, c);
+          DrawLine(x2 - w - i, y2 - h - i, x2, y2 - h - i, c);
+          break;
+        default:
+          break;
+      }
+    }
+    ShowTick();
+    w = std::max<int16_t>(w, 2);
+    h = std::max<int16_t>(h, 2);
+  } while (w > 2 && h > 2);
+  ReturnBlock(block);
+}
