@@ -1,2 +1,38 @@
-// music subsystem.
+// StartMusic and StopMusic: the show's side of the song. Each sound-system step that fails ends
+// the program through SoundError, so neither routine tests anything else.
 #include "music/music.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "soundsystem/soundsystem.h"
+
+namespace {
+
+SoundModule* MusicModule = nullptr;
+
+void Check(int16_t error) {
+  if (error != 0) SoundError(error);
+}
+
+}  // namespace
+
+void StartMusic(std::string_view fileName) {
+  SoundSetDefaults();
+  Check(SoundLoadConfig("MIDAS.CFG"));
+  Check(SoundInit());
+  // The show's names are length-prefixed (at most 255 characters); the sound system's end in 0.
+  char name[256];
+  const size_t length = std::min<size_t>(fileName.size(), 255);
+  std::memcpy(name, fileName.data(), length);
+  name[length] = '\0';
+  Check(SoundLoadModule(name, &MusicModule));
+  Check(SoundPlayModule(MusicModule, 0));
+}
+
+void StopMusic() {
+  Check(SoundStopModule(MusicModule));
+  Check(SoundFreeModule(MusicModule));
+  MusicModule = nullptr;
+  Check(SoundClose());
+}

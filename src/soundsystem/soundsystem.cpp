@@ -1,2 +1,357 @@
-// soundsystem subsystem.
+// Start-up and shutdown, module loading and playback. The player (libopenmpt) renders on the
+// audio callback thread; the program thread touches what the two share only under LockAudio.
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+#include "soundsystem/internal.h"
 #include "soundsystem/soundsystem.h"
+
+struct SoundModule {
+  openmpt_module* player;
+  int channels;
+};
+
+struct OfflineRender {
+  openmpt_module* player;
+  int rate, channels, bits;
+};
+
+namespace {
+
+// One mark per part that SoundInit and SoundPlayModule start, in starting order. The DOS-era
+// parts (expanded memory, timer) have nothing to do here but keep their place in the order.
+enum Part : uint8_t {
+  kPartMemory,
+  kPartTimer,
+  kPartDevice,
+  kPartDeviceDrive,
+  kPartChannels,
+  kPartPlayer,
+  kPartPlayingModule,
+  kPartMusicCallback,
+  kPartCount,
+};
+bool started[kPartCount];
+
+int16_t failNextClose = 0;
+void (*eventHook)(const char*) = nullptr;
+std::atomic<uint64_t> callbackCount{0};
+std::vector<SoundModule*> loadedModules;  // so that a reset can release what tests left loaded
+
+// Shared with the audio thread: written only under LockAudio.
+SoundModule* playingModule = nullptr;
+bool songEnded = false;
+platform::AudioFormat outputFormat = {44100, 2, 16};
+int activeDevice = kNoSoundDevice;
+
+void Event(const char* name) {
+  if (eventHook != nullptr) eventHook(name);
+}
+
+constexpr size_t kChunkFrames = 1024;
+
+// Renders up to frames frames of player output in the given format; returns the frames made.
+size_t RenderFrames(openmpt_module* player, int rate, int channels, int bits, uint8_t* out,
+                    size_t frames) {
+  int16_t chunk[kChunkFrames * 2];
+  size_t done = 0;
+  while (done < frames) {
+    const size_t want = std::min(kChunkFrames, frames - done);
+    const size_t got = channels == 1
+        ? openmpt_module_read_mono(player, rate, want, chunk)
+        : openmpt_module_read_interleaved_stereo(player, rate, want, chunk);
+    const size_t samples = got * static_cast<size_t>(channels);
+    if (bits == 8) {
+      uint8_t* target = out + done * static_cast<size_t>(channels);
+      for (size_t i = 0; i < samples; ++i) {
+        target[i] = static_cast<uint8_t>((chunk[i] >> 8) + 128);  // unsigned 8-bit, 128 silent
+      }
+    } else {
+      std::memcpy(out + done * static_cast<size_t>(channels) * 2, chunk, samples * 2);
+    }
+    done += got;
+    if (got < want) break;
+  }
+  return done;
+}
+
+void FillSilence(uint8_t* out, size_t bytes, int bits) {
+  std::memset(out, bits == 8 ? 128 : 0, bytes);
+}
+
+// The audio thread: SDL holds the device lock while this runs.
+void AudioCallback(uint8_t* out, int bytes) {
+  callbackCount.fetch_add(1, std::memory_order_relaxed);
+  const size_t frameBytes = static_cast<size_t>(outputFormat.channels * outputFormat.bits / 8);
+  size_t made = 0;
+  if (playingModule != nullptr && !songEnded && started[kPartMusicCallback]) {
+    const size_t frames = static_cast<size_t>(bytes) / frameBytes;
+    const size_t got = RenderFrames(playingModule->player, outputFormat.rate,
+                                    outputFormat.channels, outputFormat.bits, out, frames);
+    if (got < frames) songEnded = true;  // the song plays once, then silence
+    made = got * frameBytes;
+  }
+  FillSilence(out + made, static_cast<size_t>(bytes) - made, outputFormat.bits);
+}
+
+// The output format for an output mode, kept within the device's mode set; mode 0 takes 16-bit
+// stereo where the set allows.
+platform::AudioFormat FormatFor(int16_t outputMode, uint8_t modeSet, uint16_t rate) {
+  bool stereo = (outputMode & kModeStereo) != 0 ||
+                ((outputMode & kModeMono) == 0 && (modeSet & kModeStereo) != 0);
+  if (stereo && (modeSet & kModeStereo) == 0) stereo = false;
+  if (!stereo && (modeSet & kModeMono) == 0) stereo = true;
+  bool sixteen = (outputMode & kMode16Bit) != 0 ||
+                 ((outputMode & kMode8Bit) == 0 && (modeSet & kMode16Bit) != 0);
+  if (sixteen && (modeSet & kMode16Bit) == 0) sixteen = false;
+  if (!sixteen && (modeSet & kMode8Bit) == 0) sixteen = true;
+  return {rate, stereo ? 2 : 1, sixteen ? 16 : 8};
+}
+
+void ApplyRenderSettings(openmpt_module* player, int interpolation) {
+  openmpt_module_set_repeat_count(player, 0);
+  openmpt_module_ctl_set_boolean(player, "render.resampler.emulate_amiga", 0);
+  openmpt_module_set_render_param(player, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
+                                  interpolation);
+}
+
+// Reads the module file and hands it to the player.
+int16_t LoadPlayer(const char* fileName, openmpt_module** player) {
+  *player = nullptr;
+  SoundFile* file = nullptr;
+  if (int16_t error = SoundFileOpen(fileName, kFileRead, &file)) return error;
+  size_t size = 0;
+  if (int16_t error = SoundFileSize(file, &size)) {
+    SoundFileClose(file);
+    return error;
+  }
+  constexpr size_t kSignatureOffset = 1080;
+  if (size < kSignatureOffset + 4) {
+    SoundFileClose(file);
+    return kErrInvalidModule;
+  }
+  void* data = nullptr;
+  if (int16_t error = SoundMemAlloc(size, &data)) {
+    SoundFileClose(file);
+    return error;
+  }
+  int16_t error = SoundFileRead(file, data, size);
+  if (int16_t closeError = SoundFileClose(file); error == kErrOk) error = closeError;
+  if (error == kErrOk &&
+      !SoundKnownModuleSignature(static_cast<const uint8_t*>(data) + kSignatureOffset)) {
+    error = kErrInvalidModule;
+  }
+  if (error == kErrOk) {
+    int playerError = OPENMPT_ERROR_OK;
+    *player = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                                 openmpt_error_func_store, nullptr, &playerError,
+                                                 nullptr, nullptr);
+    if (*player == nullptr) {
+      error = playerError == OPENMPT_ERROR_OUT_OF_MEMORY ? kErrOutOfMemory : kErrInvalidModule;
+    }
+  }
+  SoundMemFree(data);  // the player keeps its own copy
+  return error;
+}
+
+}  // namespace
+
+void ClearStartedMarks() {
+  std::fill(std::begin(started), std::end(started), false);
+}
+
+bool SoundKnownModuleSignature(const uint8_t* s) {
+  auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
+  const auto is = [s](const char* text) { return std::memcmp(s, text, 4) == 0; };
+  if (is("M.K.") || is("M!K!") || is("FLT4") || is("OCTA")) return true;
+  if (digit(s[0]) && s[1] == 'C' && s[2] == 'H' && s[3] == 'N') return true;
+  if (digit(s[0]) && digit(s[1]) && s[2] == 'C' && s[3] == 'H') return true;
+  return s[0] == 'T' && s[1] == 'D' && s[2] == 'Z' && digit(s[3]);
+}
+
+int16_t SoundInit() {
+  // Settings that name no device, or a rate some devices would divide by, never reach one.
+  const int16_t deviceNumber = soundConfig.deviceNumber;
+  if (deviceNumber < -1 || deviceNumber >= kSoundDeviceCount || soundConfig.mixRate == 0) {
+    return kErrInvalidArguments;
+  }
+  SoundDevice* table = SoundDeviceTable();
+  const auto cardTypeFits = [&](int index) {
+    return soundConfig.cardType == -1 ||
+           (soundConfig.cardType >= 1 && soundConfig.cardType <= table[index].cardCount);
+  };
+  if (deviceNumber != -1 && !cardTypeFits(deviceNumber)) return kErrInvalidArguments;
+
+  if (deviceNumber == -1) {
+    if (int16_t error = SoundDetectDevice()) return error;
+    if (!cardTypeFits(soundConfig.deviceNumber)) return kErrInvalidArguments;
+  } else if (soundConfig.port == -1 && soundConfig.irq == -1 && soundConfig.dma == -1) {
+    int present = 0;  // whether the card was found is not looked at
+    if (int16_t error = table[deviceNumber].detect(&table[deviceNumber], &present)) return error;
+  }
+  const int index = soundConfig.deviceNumber;
+  SoundDevice& device = table[index];
+  if (soundConfig.port != -1) device.port = soundConfig.port;
+  if (soundConfig.irq != -1) device.irq = soundConfig.irq;
+  if (soundConfig.dma != -1) device.dma = soundConfig.dma;
+  if (soundConfig.cardType != -1) device.cardType = soundConfig.cardType;
+
+  started[kPartMemory] = true;
+  started[kPartTimer] = true;
+
+  activeDevice = index;
+  if (index != kNoSoundDevice) {
+    // A card plays only what its type can: a configured type narrows the set as detection would.
+    const uint8_t modeSet = device.modeSet & ModeSetForCardType(index, device.cardType);
+    outputFormat = FormatFor(soundConfig.outputMode, modeSet, soundConfig.mixRate);
+    songEnded = false;
+    std::string reason;
+    if (!platform::OpenAudio(outputFormat, AudioCallback, &reason)) return kErrHardwareFailure;
+  }
+  started[kPartDevice] = true;
+  started[kPartDeviceDrive] = true;
+  return kErrOk;
+}
+
+int16_t SoundClose() {
+  // The shutdown step of each started part, last started first.
+  for (int part = kPartCount - 1; part >= 0; --part) {
+    if (!started[part]) continue;
+    if (failNextClose != 0) {
+      const int16_t code = failNextClose;
+      failNextClose = 0;
+      SoundUninitError(code);
+    }
+    switch (part) {
+      case kPartMusicCallback:
+      case kPartPlayingModule:
+        platform::LockAudio();
+        playingModule = nullptr;
+        started[part] = false;
+        platform::UnlockAudio();
+        break;
+      case kPartDevice:
+        if (activeDevice != kNoSoundDevice) platform::CloseAudio();
+        Event("close");
+        break;
+      default:
+        break;
+    }
+    started[part] = false;
+  }
+  return kErrOk;
+}
+
+int16_t SoundLoadModule(const char* fileName, SoundModule** module) {
+  *module = nullptr;
+  openmpt_module* player = nullptr;
+  if (int16_t error = LoadPlayer(fileName, &player)) return error;
+  void* record = nullptr;
+  if (int16_t error = SoundMemAlloc(sizeof(SoundModule), &record)) {
+    openmpt_module_destroy(player);
+    return error;
+  }
+  auto* loaded = static_cast<SoundModule*>(record);
+  loaded->player = player;
+  loaded->channels = openmpt_module_get_num_channels(player);
+  loadedModules.push_back(loaded);
+  *module = loaded;
+  return kErrOk;
+}
+
+int16_t SoundPlayModule(SoundModule* module, int extraChannels) {
+  if (module == nullptr || extraChannels < 0) return kErrInvalidArguments;
+  if (!started[kPartDevice]) return kErrInvalidArguments;
+  started[kPartChannels] = true;
+  ApplyRenderSettings(module->player, InterpolationForDevice(activeDevice));
+  openmpt_module_set_position_order_row(module->player, 0, 0);
+  started[kPartPlayer] = true;
+  platform::LockAudio();
+  playingModule = module;
+  songEnded = false;
+  started[kPartPlayingModule] = true;
+  started[kPartMusicCallback] = true;
+  platform::UnlockAudio();
+  Event("play");
+  return kErrOk;
+}
+
+int16_t SoundStopModule(SoundModule* module) {
+  if (module == nullptr) return kErrInvalidArguments;
+  // The audio thread lets go of the module before anything of it is released.
+  platform::LockAudio();
+  if (playingModule == module) {
+    playingModule = nullptr;
+    started[kPartMusicCallback] = false;
+    started[kPartPlayingModule] = false;
+  }
+  platform::UnlockAudio();
+  started[kPartPlayer] = false;
+  started[kPartChannels] = false;
+  Event("stop");
+  return kErrOk;
+}
+
+int16_t SoundFreeModule(SoundModule* module) {
+  if (module == nullptr) return kErrInvalidArguments;
+  if (playingModule == module) SoundStopModule(module);
+  openmpt_module* player = module->player;
+  if (int16_t error = SoundMemFree(module)) return error;
+  openmpt_module_destroy(player);
+  std::erase(loadedModules, module);
+  return kErrOk;
+}
+
+OfflineRender* OpenOfflineRender(const char* fileName, int rate, int channels, int bits,
+                                 std::string* error) {
+  if (rate <= 0 || (channels != 1 && channels != 2) || (bits != 8 && bits != 16)) {
+    if (error != nullptr) *error = SoundErrorMessage(kErrInvalidArguments);
+    return nullptr;
+  }
+  openmpt_module* player = nullptr;
+  if (int16_t code = LoadPlayer(fileName, &player)) {
+    if (error != nullptr) *error = SoundErrorMessage(code);
+    return nullptr;
+  }
+  // Rendered as the device that auto-detection gives on a machine with sound would play it.
+  ApplyRenderSettings(player, InterpolationForDevice(kSoundBlasterDevice));
+  return new OfflineRender{player, rate, channels, bits};
+}
+
+size_t RenderOffline(OfflineRender* render, uint8_t* out, size_t bytes) {
+  const size_t frameBytes = static_cast<size_t>(render->channels * render->bits / 8);
+  const size_t frames = RenderFrames(render->player, render->rate, render->channels, render->bits,
+                                     out, bytes / frameBytes);
+  return frames * frameBytes;
+}
+
+void CloseOfflineRender(OfflineRender* render) {
+  if (render == nullptr) return;
+  openmpt_module_destroy(render->player);
+  delete render;
+}
+
+void ResetSoundState() {
+  if (started[kPartDevice] && activeDevice != kNoSoundDevice) platform::CloseAudio();
+  playingModule = nullptr;
+  for (SoundModule* module : loadedModules) openmpt_module_destroy(module->player);
+  loadedModules.clear();
+  songEnded = false;
+  activeDevice = kNoSoundDevice;
+  ClearStartedMarks();
+  failNextClose = 0;
+  eventHook = nullptr;
+  callbackCount.store(0);
+  soundConfig = {-1, -1, -1, -1, -1, 44100, 0};
+  ResetDeviceTable();
+  ResetMemoryLayer();
+}
+
+void SoundFailNextClose(int16_t code) { failNextClose = code; }
+uint64_t SoundCallbackCount() { return callbackCount.load(); }
+void SetSoundEventHook(void (*hook)(const char*)) { eventHook = hook; }

@@ -23,11 +23,12 @@ extern SoundConfig soundConfig;
 
 void SoundSetDefaults();                          // defaults, and nothing marked as started
 int16_t SoundLoadConfig(const char* fileName);    // the first 14 bytes of the file
-int16_t SoundSaveConfig(const char* fileName);
+int16_t SoundSaveConfig(const char* fileName);    // the first 14 bytes; a longer file keeps the rest
 
 // ---- Devices ----------------------------------------------------------------------------------
 
 inline constexpr int kSoundDeviceCount = 5;
+inline constexpr int kNoSoundDevice = 4;
 enum SoundStepBits : uint8_t { kStepPort = 1, kStepIrq = 2, kStepDma = 4, kStepMixRate = 8,
                                kStepOutputMode = 16 };
 enum SoundModeBits : uint8_t { kModeMono = 1, kModeStereo = 2, kMode8Bit = 4, kMode16Bit = 8 };
@@ -47,15 +48,41 @@ SoundDevice* SoundDeviceTable();  // the five devices, in table order
 // Finds the first present device in table order: soundConfig.deviceNumber := its index.
 int16_t SoundDetectDevice();
 
+// Card settings as the conventional environment variables give them.
+struct CardSettings {
+  int16_t port, irq, dma, cardType;
+};
+// BLASTER, e.g. "A220 I5 D1 T6": A, I, D and T in any order, other tokens ignored. False (and out
+// untouched) when anything of it is malformed.
+bool ParseBlaster(const char* text, CardSettings* out);
+// ULTRASND, "port,dma,dma,irq,irq" with the port in hex, e.g. "240,1,1,11,7". cardType is 1.
+bool ParseUltrasnd(const char* text, CardSettings* out);
+
 // ---- Start-up, playback, shutdown -------------------------------------------------------------
 
 int16_t SoundInit();   // from soundConfig
 int16_t SoundClose();  // reverse order, only what was started; safe at any point
 struct SoundModule;
+// True when the four bytes at offset 1080 of a module name a format the player knows.
+bool SoundKnownModuleSignature(const uint8_t* fourBytes);
 int16_t SoundLoadModule(const char* fileName, SoundModule** module);
 int16_t SoundPlayModule(SoundModule* module, int extraChannels);
 int16_t SoundStopModule(SoundModule* module);
 int16_t SoundFreeModule(SoundModule* module);
+
+// ---- File and memory layers -------------------------------------------------------------------
+
+struct SoundFile;
+enum SoundFileMode : uint8_t { kFileRead, kFileWrite };
+// Reading: 23 when the file cannot be opened. Writing: an existing file is opened without
+// truncating it, else created empty; 31 when that fails. 2 when the file record cannot be had.
+int16_t SoundFileOpen(const char* fileName, SoundFileMode mode, SoundFile** file);
+int16_t SoundFileRead(SoundFile* file, void* buffer, size_t count);  // 24 refused, 29 short
+int16_t SoundFileWrite(SoundFile* file, const void* buffer, size_t count);  // 24, 28 disk full
+int16_t SoundFileSize(SoundFile* file, size_t* size);
+int16_t SoundFileClose(SoundFile* file);  // writing: flushed to disk first; 24, 28 disk full
+int16_t SoundMemAlloc(size_t bytes, void** block);  // 2 when memory runs out
+int16_t SoundMemFree(void* block);                  // 4 for a block it does not know
 
 // ---- Offline rendering (for `capture`: the song as it would sound, without the audio thread) ----
 
@@ -77,3 +104,17 @@ const char* SoundErrorMessage(int16_t code);  // the 38 messages, codes 0..37
 [[noreturn]] void SoundError(int16_t code);
 // Prints "FATAL MIDAS uninitialization failure: " and the message and ends the program.
 [[noreturn]] void SoundUninitError(int16_t code);
+
+// ---- For tests and measurements ---------------------------------------------------------------
+
+// Stops everything without shutdown steps and puts the settings, the device table, the marks and
+// the memory layer back as at program start.
+void ResetSoundState();
+// The next SoundClose fails with code at its first started step (0 turns this off).
+void SoundFailNextClose(int16_t code);
+// The memory layer refuses requests that would take more than bytes in all (0: no limit).
+void SoundSetMemoryLimit(size_t bytes);
+// Audio callbacks run so far.
+uint64_t SoundCallbackCount();
+// Sees "play", "stop" and "close" as the player starts, stops and the device closes.
+void SetSoundEventHook(void (*hook)(const char* event));

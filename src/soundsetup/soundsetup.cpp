@@ -1,2 +1,0 @@
-// soundsetup subsystem.
-#include "soundsetup/soundsetup.h"

@@ -1,0 +1,56 @@
+// "MIDAS.CFG": seven little-endian 16-bit fields, 14 bytes, card type second.
+#include "soundsystem/internal.h"
+#include "soundsystem/soundsystem.h"
+
+SoundConfig soundConfig = {-1, -1, -1, -1, -1, 44100, 0};
+
+namespace {
+
+// The fields in file order.
+int16_t* FieldAt(int index) {
+  switch (index) {
+    case 0: return &soundConfig.deviceNumber;
+    case 1: return &soundConfig.cardType;
+    case 2: return &soundConfig.port;
+    case 3: return &soundConfig.irq;
+    case 4: return &soundConfig.dma;
+    case 5: return reinterpret_cast<int16_t*>(&soundConfig.mixRate);
+    default: return &soundConfig.outputMode;
+  }
+}
+constexpr int kFieldCount = 7;
+
+}  // namespace
+
+void SoundSetDefaults() {
+  soundConfig = {-1, -1, -1, -1, -1, 44100, 0};
+  ClearStartedMarks();
+}
+
+int16_t SoundLoadConfig(const char* fileName) {
+  SoundFile* file = nullptr;
+  if (int16_t error = SoundFileOpen(fileName, kFileRead, &file)) return error;
+  for (int i = 0; i < kFieldCount; ++i) {
+    uint8_t bytes[2];
+    if (int16_t error = SoundFileRead(file, bytes, 2)) {
+      SoundFileClose(file);
+      return error;
+    }
+    *FieldAt(i) = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+  }
+  return SoundFileClose(file);
+}
+
+int16_t SoundSaveConfig(const char* fileName) {
+  SoundFile* file = nullptr;
+  if (int16_t error = SoundFileOpen(fileName, kFileWrite, &file)) return error;
+  for (int i = 0; i < kFieldCount; ++i) {
+    const auto value = static_cast<uint16_t>(*FieldAt(i));
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+    if (int16_t error = SoundFileWrite(file, bytes, 2)) {
+      SoundFileClose(file);
+      return error;
+    }
+  }
+  return SoundFileClose(file);
+}
