@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -37,6 +38,16 @@ enum Part : uint8_t {
   kPartCount,
 };
 bool started[kPartCount];
+constexpr const char* kPartNames[kPartCount] = {
+    "memory",
+    "timer",
+    "device",
+    "device drive",
+    "channels",
+    "player",
+    "playing module",
+    "music callback",
+};
 
 int16_t failNextClose = 0;
 void (*eventHook)(const char*) = nullptr;
@@ -237,12 +248,12 @@ int16_t SoundClose() {
         break;
       case kPartDevice:
         if (activeDevice != kNoSoundDevice) platform::CloseAudio();
-        Event("close");
         break;
       default:
         break;
     }
     started[part] = false;
+    Event((std::string("close ") + kPartNames[part]).c_str());
   }
   return kErrOk;
 }

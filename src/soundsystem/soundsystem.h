@@ -116,5 +116,6 @@ void SoundFailNextClose(int16_t code);
 void SoundSetMemoryLimit(size_t bytes);
 // Audio callbacks run so far.
 uint64_t SoundCallbackCount();
-// Sees "play", "stop" and "close" as the player starts, stops and the device closes.
+// Sees "play" and "stop" as the player starts and stops, and "close <part>" for each shutdown step
+// of SoundClose.
 void SetSoundEventHook(void (*hook)(const char* event));
