@@ -45,7 +45,7 @@ std::vector<uint8_t> MakePcx(const PcxSpec& spec) {
 void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   FILE* file = std::fopen(name.c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
 }
 
