@@ -87,7 +87,8 @@ void ColourPulse(uint8_t slot, uint8_t red, uint8_t green, uint8_t blue) {
   const uint8_t flat[3] = {red, green, blue};
   const uint8_t* palette = PaletteSlot(slot);
   for (int i = 1; i <= 20; ++i) {
-    WriteFrame(palette, [&](int c, int component, int) { return PartWay(flat[component], c, i, 20); });
+    WriteFrame(palette,
+               [&](int c, int component, int) { return PartWay(flat[component], c, i, 20); });
     ShowTick();
   }
   // Falling back, the running value after j more frames is 20 - j steps above the flat colour.

@@ -62,8 +62,8 @@ void QuadrantBoxReveal(uint8_t page) {
         int16_t x, y;
         uint16_t w, h;
       };
-      const Strip strips[4] = {{b.x1, b.y1, w, 1}, {b.x1, b.y2, w, 1}, {b.x1, b.y1, 1, h},
-                               {b.x2, b.y1, 1, h}};
+      const Strip strips[4] = {
+          {b.x1, b.y1, w, 1}, {b.x1, b.y2, w, 1}, {b.x1, b.y1, 1, h}, {b.x2, b.y1, 1, h}};
       uint8_t* blocks[4];
       SelectPage(page);
       for (int s = 0; s < 4; ++s) {

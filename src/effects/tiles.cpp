@@ -39,10 +39,10 @@ void StepPause(uint8_t delay) {
 }
 
 struct DiagonalWipe {
-  int startC, startR;    // first start cell
-  int alongC, alongR;    // the start cell's move along its first edge (31 moves)
-  int thenC, thenR;      // then along the second edge (17 moves)
-  int dc, dr;            // the diagonal's direction from its start cell
+  int startC, startR;  // first start cell
+  int alongC, alongR;  // the start cell's move along its first edge (31 moves)
+  int thenC, thenR;    // then along the second edge (17 moves)
+  int dc, dr;          // the diagonal's direction from its start cell
 };
 
 constexpr DiagonalWipe kDiagonalWipes[] = {
@@ -56,7 +56,7 @@ struct SoftEdgeWipe {
   bool columns;  // the lines are columns, else rows
   int front;     // where the front line starts
   int move;
-  int end;       // the wipe ends when the front gets here
+  int end;  // the wipe ends when the front gets here
 };
 
 constexpr SoftEdgeWipe kSoftEdgeWipes[] = {

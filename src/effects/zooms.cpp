@@ -85,9 +85,8 @@ void GrowPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchor
   ReturnBlock(block);
 }
 
-void ShrinkPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY,
-                   uint8_t anchor, uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW,
-                   int16_t srcH) {
+void ShrinkPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY, uint8_t anchor,
+                   uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH) {
   uint8_t* block = CaptureSource(page, srcX, srcY, srcW, srcH);
   uint8_t w = static_cast<uint8_t>(finalW - 1);
   uint8_t h = static_cast<uint8_t>(finalH - 1);
