@@ -106,13 +106,12 @@ TEST_F(GraphicsFiles, LoadPcx_DecodesRowsAndColumnsWithinTheLimits) {
     int width;    // expected decoded width on the page
   };
   const Case cases[] = {
-      {199, 320, 178, 320},   // rows 179..199 are never touched
-      {99, 320, 99, 320},
-      {10, 200, 10, 200},     // x 200..319 keep their pixels
-      {5, 1, 5, 1},           // odd line length
-      {5, 401, 5, 320},       // wider lines: only the row's 320 pixels are written
-      {32767, 16, 178, 16},   // huge Ymax
-      {-1, 320, -1, 0},       // negative Ymax: nothing
+      {199, 320, 178, 320},                      // rows 179..199 are never touched
+      {99, 320, 99, 320},   {10, 200, 10, 200},  // x 200..319 keep their pixels
+      {5, 1, 5, 1},                              // odd line length
+      {5, 401, 5, 320},      // wider lines: only the row's 320 pixels are written
+      {32767, 16, 178, 16},  // huge Ymax
+      {-1, 320, -1, 0},      // negative Ymax: nothing
   };
   for (const Case& c : cases) {
     std::memset(PageMemory(0), kUntouched, platform::kPageBytes);
@@ -129,10 +128,10 @@ TEST_F(GraphicsFiles, LoadPcx_DecodesRowsAndColumnsWithinTheLimits) {
 
 TEST_F(GraphicsFiles, LoadPcx_RunsCrossLinesAndCode192DrawsNothing) {
   const std::vector<uint8_t> data = {
-      0xC4, 5,             // row 0: a run that ends exactly at the line's end
-      0xC6, 7,             // row 1 and two pixels of row 2
-      0xBF, 0xC0, 99, 9,   // 191 is a literal; 192 consumes its byte and draws nothing
-      0xC5, 3,             // row 3, one pixel left over past the last row: not drawn
+      0xC4, 5,            // row 0: a run that ends exactly at the line's end
+      0xC6, 7,            // row 1 and two pixels of row 2
+      0xBF, 0xC0, 99, 9,  // 191 is a literal; 192 consumes its byte and draws nothing
+      0xC5, 3,            // row 3, one pixel left over past the last row: not drawn
   };
   WriteFile("runs.pcx", MakePcx({3, 4, 1, data}));
   LoadPcx("runs.pcx");
@@ -207,7 +206,8 @@ TEST_F(GraphicsFiles, LoadPaletteFile_ChoosesByEnding) {
   for (int i = 0; i < 800; ++i) raw[i] = static_cast<uint8_t>(i % 64);
   WriteFile("tkv.256", raw);
   PcxSpec spec{0, 1, 1, {1}, std::vector<uint8_t>(768, 255)};
-  for (const char* name : {"pic.PCX", "pic.pcx", "pic.Pcx", "pic.xyz"}) WriteFile(name, MakePcx(spec));
+  for (const char* name : {"pic.PCX", "pic.pcx", "pic.Pcx", "pic.xyz"})
+    WriteFile(name, MakePcx(spec));
   WriteFile("short.256", {1, 2, 3, 4, 5});
 
   struct Case {
@@ -370,7 +370,7 @@ TEST_F(GraphicsFont, TextWidth_SumsGlyphWidths) {
     int16_t width;
   };
   const Case cases[] = {
-      {"A.", 1, 26}, {"IT'S", 2, 32}, {" ", 1, 9},     {"  ", 2, 18},
+      {"A.", 1, 26}, {"IT'S", 2, 32}, {" ", 1, 9},   {"  ", 2, 18},
       {"", 1, 0},    {"ab1!-", 1, 0}, {"W,", 1, 30}, {"Q", 2, 14},
   };
   for (const Case& c : cases) EXPECT_EQ(TextWidth(c.text, c.font), c.width) << c.text;

@@ -62,11 +62,11 @@ TEST_F(GraphicsPrimitives, DrawLine_EndPointsAndAccumulators) {
       {20, 5, 10, 5, row5},  // drawn from the left end, far end point left out
       {7, 0, 7, 180, column7},
       {30, 30, 30, 30, {}},
-      {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}},   // mostly horizontal: rows change late
-      {0, 0, 2, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}}},   // mostly vertical: columns change early
-      {0, 4, 4, 2, {{3, 3}, {0, 4}, {1, 4}, {2, 4}}},   // rising
-      {4, 0, 0, 2, {{3, 1}, {0, 2}, {1, 2}, {2, 2}}},   // swapped: starts at (0, 2)
-      {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},           // exact diagonal
+      {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}},  // mostly horizontal: rows change late
+      {0, 0, 2, 4, {{0, 0}, {1, 1}, {1, 2}, {2, 3}}},  // mostly vertical: columns change early
+      {0, 4, 4, 2, {{3, 3}, {0, 4}, {1, 4}, {2, 4}}},  // rising
+      {4, 0, 0, 2, {{3, 1}, {0, 2}, {1, 2}, {2, 2}}},  // swapped: starts at (0, 2)
+      {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}}},          // exact diagonal
   };
   for (const Case& c : cases) {
     std::memset(PageMemory(0), 0, platform::kPageBytes);
@@ -81,9 +81,9 @@ struct PutCase {
   int w, h;
 };
 const std::vector<PutCase> kEdgeCases = {
-    {-4, 5, 4, 3},   {-3, 5, 4, 3},  {-5, 5, 4, 3},  {320, 5, 4, 3}, {317, 5, 4, 3},
-    {316, 5, 4, 3},  {5, -3, 4, 3},  {5, -2, 4, 3},  {5, 200, 4, 3}, {5, 198, 4, 3},
-    {-2, -1, 4, 3},  {318, 199, 4, 3}, {10, 180, 6, 75}, {10, -10, 6, 75}, {0, 0, 320, 200},
+    {-4, 5, 4, 3},     {-3, 5, 4, 3},    {-5, 5, 4, 3},    {320, 5, 4, 3},   {317, 5, 4, 3},
+    {316, 5, 4, 3},    {5, -3, 4, 3},    {5, -2, 4, 3},    {5, 200, 4, 3},   {5, 198, 4, 3},
+    {-2, -1, 4, 3},    {318, 199, 4, 3}, {10, 180, 6, 75}, {10, -10, 6, 75}, {0, 0, 320, 200},
     {-30000, 0, 4, 3}, {0, 30000, 4, 3},
 };
 

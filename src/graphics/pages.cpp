@@ -258,7 +258,9 @@ void PutImageScaled(int16_t x, int16_t y, const uint8_t* block) {
 uint16_t ImageWidth(const uint8_t* block) { return ReadWord(block); }
 uint16_t ImageHeight(const uint8_t* block) { return ReadWord(block + 2); }
 
-uint8_t* AllocImageBlock(uint32_t bytes) { return static_cast<uint8_t*>(platform::Allocate(bytes)); }
+uint8_t* AllocImageBlock(uint32_t bytes) {
+  return static_cast<uint8_t*>(platform::Allocate(bytes));
+}
 
 void FreeImageBlock(uint8_t* block) {
   if (block != nullptr) platform::Free(block);
