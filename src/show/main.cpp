@@ -11,6 +11,10 @@ void ShowMain(int argc, const char* const* argv) {
     if (std::strcmp(argv[1], "/M") == 0) MusicEnabled = false;
     if (std::strcmp(argv[1], "/F") == 0) RetraceSync = true;
   }
+  RunShow();
+}
+
+void RunShow() {
   StartShow();
   InitShow();
   TitleScreen();

@@ -15,6 +15,9 @@ extern bool RetraceSync;   // "/F" sets it
 // Runs `show` with its command line: switches, StartShow, InitShow, TitleScreen, RunTimeline,
 // EndShow. Does not return (EndShow ends the program).
 [[noreturn]] void ShowMain(int argc, const char* const* argv);
+// The main sequence after the switches, with the flags as they are set: StartShow, InitShow,
+// TitleScreen, RunTimeline, EndShow. Lets capture and the tests combine "/F" and "/M".
+[[noreturn]] void RunShow();
 void StartShow();
 void InitShow();
 [[noreturn]] void EndShow();

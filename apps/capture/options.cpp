@@ -1,0 +1,192 @@
+#include "options.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+bool ParseNumber(std::string_view text, int64_t low, int64_t high, int64_t* value) {
+  if (text.empty() || text.size() > 12) return false;
+  int64_t result = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = result * 10 + (c - '0');
+  }
+  if (result < low || result > high) return false;
+  *value = result;
+  return true;
+}
+
+std::vector<std::string_view> SplitOn(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
+bool ParseTimes(std::string_view text, std::vector<int32_t>* times) {
+  for (std::string_view part : SplitOn(text, ',')) {
+    int64_t t = 0;
+    if (!ParseNumber(part, 0, 65535, &t)) return false;
+    times->push_back(static_cast<int32_t>(t));
+  }
+  return true;
+}
+
+bool ParseKeys(std::string_view text, std::vector<platform::ScriptedKey>* keys) {
+  for (std::string_view part : SplitOn(text, ',')) {
+    const size_t colon = part.find(':');
+    if (colon == std::string_view::npos) return false;
+    int64_t t = 0, code = 0;
+    if (!ParseNumber(part.substr(0, colon), 0, 65535, &t)) return false;
+    if (!ParseNumber(part.substr(colon + 1), 0, 255, &code)) return false;
+    keys->push_back({static_cast<int32_t>(t), static_cast<uint8_t>(code)});
+  }
+  return true;
+}
+
+// HH:MM:SS.hh
+bool ParseStart(std::string_view text, int64_t* micros) {
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return false;
+  int64_t h = 0, m = 0, s = 0, c = 0;
+  if (!ParseNumber(text.substr(0, 2), 0, 23, &h) || !ParseNumber(text.substr(3, 2), 0, 59, &m) ||
+      !ParseNumber(text.substr(6, 2), 0, 59, &s) || !ParseNumber(text.substr(9, 2), 0, 99, &c))
+    return false;
+  *micros = ((h * 3600 + m * 60 + s) * 100 + c) * 10000;
+  return true;
+}
+
+enum class Problem { UnknownOption, MissingValue, BadValue, OutWithoutPng, PngWithoutOut };
+
+struct ProblemText {
+  Problem problem;
+  const char* text;
+};
+
+constexpr ProblemText kProblems[] = {
+    {Problem::UnknownOption, "unknown option"},
+    {Problem::MissingValue, "needs a value"},
+    {Problem::BadValue, "has a bad value"},
+    {Problem::OutWithoutPng, "--out is only used with --png-at"},
+    {Problem::PngWithoutOut, "--png-at needs --out DIR"},
+};
+
+std::string Describe(Problem problem, std::string_view option, std::string_view value = {}) {
+  std::string line = "capture: ";
+  if (problem == Problem::OutWithoutPng || problem == Problem::PngWithoutOut) {
+    line += kProblems[static_cast<int>(problem)].text;
+  } else {
+    line += std::string(option) + " " + kProblems[static_cast<int>(problem)].text;
+    if (!value.empty()) line += ": \"" + std::string(value) + "\"";
+  }
+  return line + " (see capture --help)";
+}
+
+}  // namespace
+
+bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
+                         std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "/M") { options->noMusic = true; continue; }
+    if (arg == "/F") { options->retraceSync = true; continue; }
+    if (arg == "--help" || arg == "-h") { options->help = true; continue; }
+    if (arg == "--aspect") { options->aspect = true; continue; }
+    if (arg == "--quiet") { options->quiet = true; continue; }
+
+    const bool takesValue = arg == "--trace" || arg == "--png-at" || arg == "--out" ||
+                            arg == "--scale" || arg == "--contact-sheet" || arg == "--video" ||
+                            arg == "--fps" || arg == "--keys" || arg == "--start" ||
+                            arg == "--until";
+    if (!takesValue) {
+      *error = Describe(Problem::UnknownOption, arg);
+      return false;
+    }
+    if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+      *error = Describe(Problem::MissingValue, arg);
+      return false;
+    }
+    const std::string_view value = argv[++i];
+    int64_t number = 0;
+    bool ok = true;
+    if (arg == "--trace") options->tracePath = value;
+    else if (arg == "--out") options->outDir = value;
+    else if (arg == "--contact-sheet") options->contactSheetPath = value;
+    else if (arg == "--video") options->videoPath = value;
+    else if (arg == "--png-at") ok = ParseTimes(value, &options->pngTimes);
+    else if (arg == "--keys") ok = ParseKeys(value, &options->keys);
+    else if (arg == "--start") ok = ParseStart(value, &options->startMicros);
+    else if (arg == "--scale") {
+      ok = ParseNumber(value, 1, 16, &number);
+      options->scale = static_cast<int>(number);
+    } else if (arg == "--fps") {
+      ok = ParseNumber(value, 1, 240, &number);
+      options->fps = static_cast<int>(number);
+    } else if (arg == "--until") {
+      ok = ParseNumber(value, 0, 65535, &number);
+      options->until = static_cast<int32_t>(number);
+    }
+    if (!ok) {
+      *error = Describe(Problem::BadValue, arg, value);
+      return false;
+    }
+  }
+  if (options->help) return true;
+  if (!options->pngTimes.empty() && options->outDir.empty()) {
+    *error = Describe(Problem::PngWithoutOut, {});
+    return false;
+  }
+  if (options->pngTimes.empty() && !options->outDir.empty()) {
+    *error = Describe(Problem::OutWithoutPng, {});
+    return false;
+  }
+  return true;
+}
+
+const char* CaptureHelpText() {
+  return R"(Usage: capture [/F] [/M] [options]
+
+Runs the show headless, on a virtual clock, in the current directory (where the pictures,
+"fonts.pcx", "tkv.256", "fixtime.dat", "KORVANE.MOD" and "MIDAS.CFG" are), and records it.
+The same content gives the same output, byte for byte, on any machine.
+
+Show switches (unlike show, capture takes both at once):
+  /F                     pace every frame by the display retrace (70.086 Hz), not "fixtime.dat"
+  /M                     no music: the video gets a silent audio track
+
+Outputs (any number of them in one run):
+  --trace FILE           one line per frame: "n showtime page0crc dacrc" (zlib CRC-32, hex)
+  --png-at T,T,...       the picture on screen at each ShowTime T (hundredths), as PNGs
+  --out DIR              where --png-at writes frame-TTTTT.png, T in 5 digits (DIR is created)
+  --contact-sheet FILE   one PNG with a labelled thumbnail of the screen at each of the 163 cues
+  --video FILE.mp4       H.264 video with AAC audio, made by ffmpeg (the song rendered offline
+                         from "KORVANE.MOD" at the rate and mode of "MIDAS.CFG", else 44100 Hz
+                         stereo)
+
+Picture size and timing:
+  --scale N              enlarge by N (1..16), nearest-neighbour; PNGs default to 1
+  --aspect               stretch to 4:3 as a monitor shows it: 320x200 becomes 320x240 per unit
+                         of scale; without --scale and --aspect the video is 960x720 (3, 4:3)
+  --fps N                video frame rate, 1..240 (default 60)
+  --keys T:CODE,...      put key code CODE (0..255, 27 is Esc) into the key buffer at ShowTime T
+  --start HH:MM:SS.hh    the virtual time of day at start (default 12:00:00.00)
+  --until T              stop at ShowTime T instead of running to the end of the show
+
+Other:
+  --quiet                no progress output (default: a bar on a terminal, plain lines otherwise)
+  --help                 this text
+
+Exit codes: 0 done, 1 an output failed (the message says which), 2 a bad option.
+
+Examples (run in the content directory):
+  capture /M --contact-sheet sheet.png
+  capture --video show.mp4
+  capture /F /M --trace show.trace --png-at 500,1472,3300 --out stills --scale 2 --aspect
+  capture --keys 2000:27 --until 2500 --trace esc.trace
+)";
+}

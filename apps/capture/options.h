@@ -1,0 +1,31 @@
+// The command line of `capture`: the show's switches and capture's own options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct CaptureOptions {
+  bool noMusic = false;       // "/M"
+  bool retraceSync = false;   // "/F"
+  std::string tracePath;
+  std::vector<int32_t> pngTimes;
+  std::string outDir;
+  int scale = 0;              // 0: not given
+  bool aspect = false;
+  std::string contactSheetPath;
+  std::string videoPath;
+  int fps = 60;
+  std::vector<platform::ScriptedKey> keys;
+  int64_t startMicros = 12LL * 3600 * 1000000;
+  int32_t until = -1;         // -1: to the end of the show
+  bool quiet = false;
+  bool help = false;
+};
+
+// Fills options from argv; on a bad option or value returns false with one line in error.
+bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
+                         std::string* error);
+const char* CaptureHelpText();

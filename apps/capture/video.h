@@ -1,0 +1,40 @@
+// The video: ffmpeg as a subprocess, fed raw RGB frames on its standard input and raw audio
+// through a second pipe, writing to a temporary name that is renamed on success.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <thread>
+
+struct AudioSource {
+  std::string modulePath;  // empty: silence
+  int rate = 44100;
+  int channels = 2;
+  int bits = 16;
+};
+
+class VideoWriter {
+ public:
+  // Starts ffmpeg; false with a reason when it cannot be started.
+  bool Open(const std::string& path, int width, int height, int fps, const AudioSource& audio,
+            int64_t expectedHundredths, std::string* error);
+  // One video frame of width * height * 3 bytes; false once ffmpeg has gone away.
+  bool WriteFrame(const uint8_t* rgb);
+  // Ends the streams, waits for ffmpeg, renames the file into place; false with ffmpeg's message.
+  bool Finish(std::string* error);
+  // Stops ffmpeg and removes the partial file.
+  void Abandon();
+
+ private:
+  void RunAudio(AudioSource audio, int64_t totalBytes);
+  void CollectErrors();
+
+  std::string finalPath_, tempPath_;
+  int frameBytes_ = 0;
+  int videoFd_ = -1, audioFd_ = -1, errorFd_ = -1;
+  int pid_ = -1;
+  std::thread audioThread_, errorThread_;
+  std::string ffmpegMessage_;
+  std::string audioError_;
+  bool broken_ = false;
+};
