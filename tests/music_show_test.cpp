@@ -1,0 +1,249 @@
+// The song in the show: StartMusic and StopMusic, and every failure a user meets at start, with
+// `show` run as a process the way a user runs it.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "helpers/mod_writer.h"
+#include "music/music.h"
+#include "platform/platform.h"
+#include "show/show.h"
+#include "soundsystem/soundsystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kNoSoundConfig = {0x04, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0xFF, 0x44, 0xAC, 0x00, 0x00};
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Config(SoundConfig c) {
+  const int16_t fields[7] = {c.deviceNumber, c.cardType, c.port, c.irq, c.dma,
+                             static_cast<int16_t>(c.mixRate), c.outputMode};
+  Bytes bytes;
+  for (int16_t field : fields) {
+    bytes.push_back(static_cast<uint8_t>(field & 0xFF));
+    bytes.push_back(static_cast<uint8_t>((static_cast<uint16_t>(field) >> 8) & 0xFF));
+  }
+  return bytes;
+}
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when it did not exit normally
+  std::string errorOutput;
+};
+
+// Runs `show` in dir without a controlling terminal, so that its console line goes to standard
+// error; sends SIGTERM after terminateAfter when given, and kills it after 30 s in any case.
+ProcessResult RunShow(const fs::path& dir, std::vector<std::string> args, const char* audioDriver,
+                      std::optional<std::chrono::milliseconds> terminateAfter = std::nullopt) {
+  const std::string program = std::string(BINARY_DIR) + "/show";
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    dup2(pipeEnds[1], STDERR_FILENO);
+    const int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, STDIN_FILENO);
+    dup2(devNull, STDOUT_FILENO);
+    close(pipeEnds[0]);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", audioDriver, 1);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  ProcessResult result;
+  const auto start = std::chrono::steady_clock::now();
+  bool terminated = false;
+  for (;;) {
+    pollfd readable = {pipeEnds[0], POLLIN, 0};
+    if (poll(&readable, 1, 50) > 0) {
+      char buffer[512];
+      const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      result.errorOutput.append(buffer, static_cast<size_t>(got));
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (terminateAfter && !terminated && elapsed > *terminateAfter) {
+      kill(child, SIGTERM);
+      terminated = true;
+    }
+    if (elapsed > std::chrono::seconds(30)) kill(child, SIGKILL);
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+std::string LastLine(const std::string& text) {
+  std::string trimmed = text;
+  while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+  const size_t newline = trimmed.rfind('\n');
+  return newline == std::string::npos ? trimmed : trimmed.substr(newline + 1);
+}
+
+class MusicShowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(fs::path(BINARY_DIR) / "show")) GTEST_SKIP() << "show is not built";
+    char pattern[] = "/tmp/music_show_XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  fs::path dir_;
+};
+
+TEST_F(MusicShowTest, EveryStartFailureEndsWithItsLineAndExitCodeOne) {
+  ModSong foreign = ToneSong(1);
+  foreign.signature = "XM  ";
+  struct Case {
+    const char* what;
+    std::optional<Bytes> config;
+    std::optional<ModSong> module;
+    const char* audioDriver;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no MIDAS.CFG", std::nullopt, ToneSong(1), "dummy", "MIDAS Error: File does not exist"},
+      {"13-byte MIDAS.CFG", Bytes(kNoSoundConfig.begin(), kNoSoundConfig.end() - 1), ToneSong(1),
+       "dummy", "MIDAS Error: Unexpected end of file"},
+      {"no KORVANE.MOD", kNoSoundConfig, std::nullopt, "dummy", "MIDAS Error: File does not exist"},
+      {"no known signature", kNoSoundConfig, foreign, "dummy", "MIDAS Error: Invalid module file"},
+      {"the card does not answer", Config({3, 5, 0x220, 5, 1, 44100, 0}), ToneSong(1),
+       "no-such-driver", "MIDAS Error: Sound Device hardware failure"},
+      {"no such device", Config({5, -1, -1, -1, -1, 44100, 0}), ToneSong(1), "dummy",
+       "MIDAS Error: Invalid function arguments"},
+      {"card type beyond the list", Config({0, 2, -1, -1, -1, 44100, 0}), ToneSong(1), "dummy",
+       "MIDAS Error: Invalid function arguments"},
+      {"mixing rate 0", Config({4, 1, -1, -1, -1, 0, 0}), ToneSong(1), "dummy",
+       "MIDAS Error: Invalid function arguments"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "MIDAS.CFG");
+    fs::remove(dir_ / "KORVANE.MOD");
+    if (c.config) WriteBytes(dir_ / "MIDAS.CFG", *c.config);
+    if (c.module) {
+      ASSERT_TRUE(SaveModule((dir_ / "KORVANE.MOD").string(), *c.module));
+    }
+    const ProcessResult result = RunShow(dir_, {}, c.audioDriver);
+    EXPECT_EQ(result.exitCode, 1) << c.what;
+    EXPECT_EQ(LastLine(result.errorOutput), c.line) << c.what << ": " << result.errorOutput;
+  }
+}
+
+TEST_F(MusicShowTest, ShowPlaysTheSongAndEndsInOrder) {
+  WriteBytes(dir_ / "midas.cfg", Config({-1, -1, -1, -1, -1, 22050, 0}));
+  ASSERT_TRUE(SaveModule((dir_ / "korvane.mod").string(), ToneSong(2)));
+  const ProcessResult result = RunShow(dir_, {}, "dummy", std::chrono::milliseconds(1500));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.errorOutput, testing::Not(testing::HasSubstr("MIDAS")));
+}
+
+TEST_F(MusicShowTest, WithoutMusicTheShowNeverLooksForTheFiles) {
+  const ProcessResult result = RunShow(dir_, {"/M"}, "dummy", std::chrono::milliseconds(1000));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.errorOutput, testing::Not(testing::HasSubstr("MIDAS")));
+}
+
+// In-process: the memory layer is limited so that the module does not fit.
+TEST(MusicTest, ModuleBeyondMemoryEndsWithOutOfConventionalMemory) {
+  char pattern[] = "/tmp/music_memory_XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  WriteBytes(dir / "MIDAS.CFG", kNoSoundConfig);
+  ASSERT_TRUE(SaveModule((dir / "KORVANE.MOD").string(), ToneSong(4)));
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  std::vector<std::string> lines;
+  platform::HeadlessOptions options;
+  options.throwOnExit = true;
+  options.consoleHook = [&lines](const std::string& line) { lines.push_back(line); };
+  platform::StartHeadlessBackend(options);
+  ResetSoundState();
+  SoundSetMemoryLimit(4096);
+  std::optional<int> exitCode;
+  try {
+    StartMusic("KORVANE.MOD");
+  } catch (const platform::ProgramExit& exit) {
+    exitCode = exit.code;
+  }
+  fs::current_path(previous);
+  fs::remove_all(dir);
+  ResetSoundState();
+  platform::ResetPlatformState();
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_THAT(lines, testing::ElementsAre("MIDAS Error: Out of conventional memory"));
+}
+
+std::vector<std::string> stopEvents;
+void RecordStop(const char* event) {
+  if (std::string(event) == "stop" || std::string(event) == "close device") {
+    stopEvents.push_back(std::string(event) + " in mode " + std::to_string(platform::GetVideoMode()));
+  }
+}
+
+// Esc during the show: the music goes on until the display is back in text mode.
+TEST(MusicTest, EscStopsTheMusicOnlyAfterTheWindowHasClosed) {
+  char pattern[] = "/tmp/music_esc_XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  WriteBytes(dir / "MIDAS.CFG", kNoSoundConfig);
+  ASSERT_TRUE(SaveModule((dir / "KORVANE.MOD").string(), ToneSong(1)));
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  platform::HeadlessOptions options;
+  options.throwOnExit = true;
+  options.keys = {{300, 27}};
+  std::optional<int32_t> modeDuringShow;
+  options.frameHook = [&modeDuringShow](const platform::Frame&) {
+    if (!modeDuringShow) modeDuringShow = platform::GetVideoMode();
+  };
+  platform::StartHeadlessBackend(options);
+  ResetSoundState();
+  ResetShowState();
+  stopEvents.clear();
+  SetSoundEventHook(RecordStop);
+  std::optional<int> exitCode;
+  const char* argv[] = {"show", nullptr};
+  try {
+    ShowMain(1, argv);
+  } catch (const platform::ProgramExit& exit) {
+    exitCode = exit.code;
+  }
+  fs::current_path(previous);
+  fs::remove_all(dir);
+  ResetSoundState();
+  ResetShowState();
+  platform::ResetPlatformState();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(modeDuringShow, platform::kGraphicsMode);
+  EXPECT_THAT(stopEvents, testing::ElementsAre("stop in mode 3", "close device in mode 3"));
+}
+
+}  // namespace
