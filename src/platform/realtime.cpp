@@ -17,10 +17,9 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // Sleeping ends this long before the moment; the rest is spent yielding, which absorbs the
-// scheduler's wake-up delay.
-constexpr int64_t kSpinMicros = 400;
-// The longest sleep between two looks at the window's events.
-constexpr int64_t kLongestSleepMicros = 4000;
+// scheduler's wake-up delay (tens of microseconds with a fine timer slack). The window's events
+// are looked at by its own thread, so a wait may sleep in one piece.
+constexpr int64_t kSpinMicros = 200;
 
 int64_t LocalTimeOfDayMicros() {
   const auto now = std::chrono::system_clock::now();
@@ -78,8 +77,7 @@ class RealBackend final : public Backend {
       const int64_t remaining = moment - SinceStart();
       if (remaining <= 0) return;
       if (remaining > kSpinMicros) {
-        const int64_t sleep = std::min(remaining - kSpinMicros, kLongestSleepMicros);
-        std::this_thread::sleep_until(SteadyClock::now() + std::chrono::microseconds(sleep));
+        std::this_thread::sleep_until(start_ + std::chrono::microseconds(moment - kSpinMicros));
       } else {
         sched_yield();
       }

@@ -1,0 +1,31 @@
+// Turning page 0 and the DAC into 32-bit pixels of the window's texture.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::detail {
+
+// Where the 8-bit components sit in a 32-bit pixel, and the bits that make it opaque.
+struct PixelLayout {
+  int redShift;
+  int greenShift;
+  int blueShift;
+  uint32_t opaque;
+};
+
+// The 256 pixel values of the DAC's entries, each 6-bit component widened to 8 bits.
+void BuildColourTable(const uint8_t* dac, const PixelLayout& layout, uint32_t* table);
+// Converts the 320x200 shown bytes of page 0 into rows of pitchBytes.
+void ConvertPage(const uint8_t* page0, const uint32_t* table, uint8_t* out, int pitchBytes);
+
+}  // namespace platform::detail
+
+namespace platform::detail {
+
+// Nearest-pixel enlargement of page 0 into a 32-bit picture of width x height: output column c
+// shows source column c * 320 / width, output row r source row r * 200 / height. Each source
+// row is converted once and copied to every output row that shows it.
+void ConvertPageScaled(const uint8_t* page0, const uint32_t* table, uint8_t* out, int pitchBytes,
+                       int width, int height);
+
+}  // namespace platform::detail
