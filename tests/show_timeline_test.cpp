@@ -1,0 +1,203 @@
+// The timeline against its table, and its timing rules, from whole headless runs of the show
+// without content files (the effects run all the same, on black pages).
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "effects/effects.h"
+#include "graphics/graphics.h"
+#include "platform/platform.h"
+#include "show/show.h"
+#include "soundsystem/soundsystem.h"
+
+namespace {
+
+struct FrameRecord {
+  uint32_t tick;
+  int32_t showTime;
+  bool dacBlack;
+};
+
+struct CallRecord {
+  int step;
+  std::string call;
+  uint32_t tick;  // ticks made before the call
+  int32_t showTime;
+};
+
+struct ShowRun {
+  std::vector<FrameRecord> frames;
+  std::vector<CallRecord> calls;
+  bool exited = false;
+  int exitCode = -1;
+};
+
+// A whole show in an empty directory, "/M", paced by retrace or by the given "fixtime.dat".
+ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
+                const std::vector<uint8_t>* fixTime = nullptr) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("show_timeline_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  if (fixTime != nullptr) {
+    std::ofstream("fixtime.dat", std::ios::binary)
+        .write(reinterpret_cast<const char*>(fixTime->data()), fixTime->size());
+  }
+  ResetShowState();
+  ResetEffectsState();
+  ResetGraphicsState();
+  ResetSoundState();
+  ShowRun run;
+  platform::HeadlessOptions options;
+  options.throwOnExit = true;
+  options.keys = std::move(keys);
+  options.frameHook = [&run](const platform::Frame& frame) {
+    bool black = true;
+    for (int i = 0; i < 768; ++i) black = black && frame.dac[i] == 0;
+    run.frames.push_back({frame.tick, frame.showTime, black});
+  };
+  platform::StartHeadlessBackend(options);
+  SetTimelineHook([&run](int step, const std::string& call) {
+    run.calls.push_back({step, call, TickCount(), ShowTime()});
+  });
+  MusicEnabled = false;
+  RetraceSync = retrace;
+  try {
+    RunShow();
+  } catch (const platform::ProgramExit& exit) {
+    run.exited = true;
+    run.exitCode = exit.code;
+  }
+  SetTimelineHook(nullptr);
+  ResetShowState();
+  ResetGraphicsState();
+  platform::StopBackend();
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+  return run;
+}
+
+const ShowRun& RetraceRun() {
+  static const ShowRun run = RunShowOnce(true);
+  return run;
+}
+
+// tests/data/timeline.txt: "step | call; call; ... | cue", one line per step.
+std::map<int, std::vector<std::string>> ExpectedCalls() {
+  std::map<int, std::vector<std::string>> steps;
+  std::ifstream file(TEST_DATA_DIR "/timeline.txt");
+  std::string line;
+  while (std::getline(file, line)) {
+    const size_t bar1 = line.find(" | "), bar2 = line.rfind(" | ");
+    const int step = std::stoi(line.substr(0, bar1));
+    const std::string calls = line.substr(bar1 + 3, bar2 - bar1 - 3);
+    std::vector<std::string>& list = steps[step];
+    size_t start = 0;
+    while (!calls.empty()) {
+      const size_t end = calls.find("; ", start);
+      list.push_back(calls.substr(start, end == std::string::npos ? end : end - start));
+      if (end == std::string::npos) break;
+      start = end + 2;
+    }
+    list.push_back("WaitUntil(" + line.substr(bar2 + 3) + ")");
+  }
+  return steps;
+}
+
+TEST(ShowTimelineTest, MakesExactlyTheCallsOfTheTable) {
+  const ShowRun& run = RetraceRun();
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  std::map<int, std::vector<std::string>> made;
+  for (const CallRecord& record : run.calls) made[record.step].push_back(record.call);
+  const std::map<int, std::vector<std::string>> expected = ExpectedCalls();
+  ASSERT_EQ(expected.size(), 163u);
+  ASSERT_EQ(made.size(), 163u);
+  for (const auto& [step, calls] : expected) {
+    EXPECT_EQ(made[step], calls) << "step " << step;
+  }
+  // The calls come step by step, in order.
+  for (size_t i = 1; i < run.calls.size(); ++i) ASSERT_GE(run.calls[i].step, run.calls[i - 1].step);
+}
+
+TEST(ShowTimelineTest, RunsFromTheTitleToTheLastCue) {
+  const ShowRun& run = RetraceRun();
+  ASSERT_FALSE(run.calls.empty());
+  EXPECT_GE(run.calls.front().showTime, 1000);  // the title's last wait
+  EXPECT_LT(run.calls.front().showTime, 1002);
+  EXPECT_GE(run.frames.back().showTime, 36000);
+  EXPECT_LT(run.frames.back().showTime, 36002);
+  for (size_t i = 0; i < run.frames.size(); ++i) ASSERT_EQ(run.frames[i].tick, i);
+}
+
+// Steps 80 and 161 have no calls: the show only ticks from the previous cue to theirs.
+TEST(ShowTimelineTest, EmptyStepsOnlyTickUntilTheirCue) {
+  const ShowRun& run = RetraceRun();
+  for (int step : {80, 161}) {
+    SCOPED_TRACE(step);
+    const auto wait = std::find_if(run.calls.begin(), run.calls.end(),
+                                   [step](const CallRecord& r) { return r.step == step; });
+    ASSERT_NE(wait, run.calls.end());
+    ASSERT_EQ(wait->call, "WaitUntil(" + std::to_string(TimelineCue(step)) + ")");
+    const CallRecord& next = *(wait + 1);
+    EXPECT_EQ(next.step, step + 1);
+    EXPECT_GE(next.showTime, TimelineCue(step));
+    EXPECT_LT(next.showTime, TimelineCue(step) + 2);
+  }
+}
+
+TEST(ShowTimelineTest, PaletteStaysBlackAfterTheLastStepUntilTheEnd) {
+  const ShowRun& run = RetraceRun();
+  const CallRecord& last = run.calls.back();
+  ASSERT_EQ(last.call, "WaitUntil(36000)");
+  ASSERT_LT(last.tick, run.frames.size());
+  for (size_t i = last.tick; i < run.frames.size(); ++i) ASSERT_TRUE(run.frames[i].dacBlack) << i;
+  EXPECT_FALSE(run.frames[last.tick - 300].dacBlack);  // the fade out before it
+}
+
+// With slow pacing (tick n ends at 3n hundredths) effects overrun their cues; such a step's wait
+// makes one pass, and the lateness is absorbed at a later cue.
+TEST(ShowTimelineTest, ACueReachedDuringTheCallsCostsOnePass) {
+  std::vector<uint8_t> slow;
+  for (uint32_t n = 0; n < 21000; ++n) {
+    slow.push_back(static_cast<uint8_t>((3 * n) & 0xff));
+    slow.push_back(static_cast<uint8_t>((3 * n) >> 8));
+  }
+  const ShowRun run = RunShowOnce(false, {}, &slow);
+  ASSERT_TRUE(run.exited);
+  int late = 0;
+  for (size_t i = 0; i + 1 < run.calls.size(); ++i) {
+    const CallRecord& wait = run.calls[i];
+    if (!wait.call.starts_with("WaitUntil(") || wait.showTime < TimelineCue(wait.step)) continue;
+    ++late;
+    EXPECT_EQ(run.calls[i + 1].tick - wait.tick, 1u) << "step " << wait.step;
+  }
+  EXPECT_GT(late, 0);
+  EXPECT_GE(run.frames.back().showTime, 36000);
+}
+
+TEST(ShowTimelineTest, EscapeInStepOneEndsAtTheWaitAfterTheZoomIn) {
+  // Pressed when the first step has begun; the zoom-in does not read keys.
+  const ShowRun run = RunShowOnce(true, {{1001, 27}});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.calls.size(), 1u);
+  EXPECT_EQ(run.calls[0].call.rfind("PictureZoomScene(", 0), 0u);
+  const int32_t end = run.frames.back().showTime;
+  EXPECT_LT(end, 1272);
+  // The zoom-in ran all its frames, then the first pass of the hold read the Esc.
+  const ShowRun& full = RetraceRun();
+  const uint32_t stepStart = run.calls[0].tick;
+  EXPECT_GT(run.frames.size() - stepStart, 10u);
+  EXPECT_EQ(run.frames.back().showTime, full.frames[run.frames.size() - 1].showTime);
+}
+
+}  // namespace
