@@ -69,6 +69,10 @@ ProcessResult RunShow(const fs::path& dir, std::vector<std::string> args, const 
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", audioDriver, 1);
+    // SDL keeps a few blocks until the process ends; a sanitizer build would report them as
+    // leaks and change the exit code under test.
+    const char* sanitizer = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
