@@ -1,4 +1,4 @@
-#include "helpers/mod_writer.h"
+#include "mod_writer.h"
 
 #include <algorithm>
 #include <cstdio>
