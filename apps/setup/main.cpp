@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/platform.h"
 #include "platform/textscreen.h"
 #include "soundsetup/soundsetup.h"
 
 int main() {
+  // The real clock and the host's audio (which the card detection probes), without a window.
+  platform::StartConsoleBackend();
   std::string error;
   if (!platform::StartTerminalTextScreen(&error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
