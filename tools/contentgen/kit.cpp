@@ -1,0 +1,194 @@
+#include "kit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "text.h"
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}
+
+double CloudDensity(double x, double y, uint32_t seed, double scale, double cover) {
+  double n = Fbm(x / scale, y / (scale * 0.55), seed, 6, 0.5);
+  return SmoothStep(cover, cover + 0.22, n);
+}
+
+double StarAt(int x, int y, uint32_t seed, double density) {
+  double h = HashUnit(x, y, seed);
+  if (h > density) return 0;
+  double b = HashUnit(x, y, seed + 77);
+  return 0.25 + 0.75 * b * b * b;
+}
+
+double Glow(double x, double y, double cx, double cy, double radius) {
+  double d = std::hypot(x - cx, y - cy) / radius;
+  return 1.0 / (1.0 + 12 * d * d) * Clamp01(1.2 - d * 0.6);
+}
+
+double Rays(double x, double y, double cx, double cy, uint32_t seed, double count) {
+  double angle = std::atan2(y - cy, x - cx);
+  double u = (angle + kPi) / (2 * kPi) * count;
+  // Noise along the angle, wrapped so the seam at ±pi matches.
+  double a = ValueNoise(std::fmod(u, count), 0.5, seed);
+  double b = ValueNoise(std::fmod(u * 2.3, count * 2.3), 3.5, seed + 5);
+  double r = std::hypot(x - cx, y - cy);
+  double spokes = std::pow(Clamp01(a * 0.7 + b * 0.5 - 0.15), 2.0);
+  return spokes / (1.0 + r / 90.0);
+}
+
+double PlanetAlpha(const Planet& p, double x, double y) {
+  return Coverage(CircleDistance(x, y, p.cx, p.cy, p.radius));
+}
+
+Rgb PlanetColour(const Planet& p, double x, double y) {
+  double nx = (x - p.cx) / p.radius, ny = (y - p.cy) / p.radius;
+  double rr = nx * nx + ny * ny;
+  double nz = std::sqrt(std::max(0.0, 1 - rr));
+  double len = std::sqrt(p.lightX * p.lightX + p.lightY * p.lightY + p.lightZ * p.lightZ);
+  double lambert = (nx * p.lightX + ny * p.lightY + nz * p.lightZ) / len;
+  double light = SmoothStep(-0.15, 0.35, lambert) * (0.35 + 0.65 * Clamp01(lambert + 0.2));
+  // Texture coordinates on the sphere: longitude and latitude.
+  double lon = std::atan2(nx, nz), lat = std::asin(std::clamp(ny, -1.0, 1.0));
+  double u = lon * 2.2, v = lat * 2.2;
+  Rgb surface;
+  if (p.kind == 0) {
+    double land = Fbm(u * 1.6 + 3, v * 1.6, p.seed, 6);
+    double cloud = Fbm(u * 2.5, v * 4.0, p.seed + 9, 5);
+    Rgb ocean = Mix(Hex(0x0b2a66), Hex(0x1d5fae), Clamp01(nz));
+    Rgb ground = Mix(Hex(0x3f6b2a), Hex(0x9a8450), Fbm(u * 5, v * 5, p.seed + 3, 4));
+    surface = Mix(ocean, ground, SmoothStep(0.53, 0.56, land));
+    double ice = SmoothStep(0.78, 0.9, std::fabs(ny) + land * 0.15);
+    surface = Mix(surface, Hex(0xe8eef4), ice);
+    surface = Mix(surface, Hex(0xf4f6fa), SmoothStep(0.5, 0.72, cloud) * 0.9);
+  } else if (p.kind == 1) {
+    double band = std::sin(v * 9 + Fbm(u * 2, v * 6, p.seed, 5) * 4.5);
+    surface = Mix(Hex(0xc49a63), Hex(0xf0dcb4), 0.5 + 0.5 * band);
+    surface = Mix(surface, Hex(0x9c5a36), SmoothStep(0.55, 0.9, Fbm(u * 3, v * 12, p.seed + 2, 4)) * 0.6);
+  } else if (p.kind == 2) {
+    double maria = SmoothStep(0.45, 0.6, Fbm(u * 1.3, v * 1.3, p.seed, 5));
+    double craters = Ridged(u * 6, v * 6, p.seed + 4, 4);
+    surface = Mix(Hex(0xb9b6b0), Hex(0x6d6a66), maria) * (0.85 + 0.25 * craters);
+  } else {
+    double dunes = Fbm(u * 3, v * 3, p.seed, 6);
+    surface = Mix(Hex(0x7a2e17), Hex(0xd9844a), dunes);
+    surface = Mix(surface, Hex(0xf0e0d0), SmoothStep(0.85, 0.95, std::fabs(ny)));
+  }
+  Rgb lit = surface * light;
+  // Atmosphere brightens the lit limb.
+  double limb = std::pow(1 - nz, 3.0) * Clamp01(lambert + 0.3);
+  return Screen(lit, p.atmosphere * limb * 1.3);
+}
+
+double PlanetHalo(const Planet& p, double x, double y) {
+  double d = std::hypot(x - p.cx, y - p.cy) - p.radius;
+  if (d < 0) return 0;
+  double nx = (x - p.cx), ny = (y - p.cy);
+  double len = std::hypot(nx, ny) + 1e-9;
+  double facing = (nx * p.lightX + ny * p.lightY) / len / std::hypot(p.lightX, p.lightY);
+  return std::exp(-d / (p.radius * 0.06)) * Clamp01(0.3 + facing);
+}
+
+double RidgeRow(double x, double baseRow, double amplitude, double scale, uint32_t seed) {
+  return baseRow - amplitude * (Fbm(x / scale, 0.37, seed, 5) - 0.5) * 2;
+}
+
+double FigureDistance(const FigurePose& f, double x, double y) {
+  double h = f.height * (1 - 0.32 * f.kneel);
+  double top = f.footY - h;
+  double lean = f.lean * f.height;
+  double headX = f.x + lean, headY = top + 0.085 * f.height;
+  double head = EllipseDistance(x, y, headX, headY, 0.075 * f.height, 0.088 * f.height);
+  double shoulderY = top + 0.2 * f.height;
+  double sw = 0.125 * f.height;
+  double shoulders = CapsuleDistance(x, y, {headX - sw * 0.7, shoulderY}, {headX + sw * 0.7, shoulderY},
+                                     0.06 * f.height);
+  double hem = (0.19 + 0.08 * f.kneel) * f.height;
+  std::vector<Point> robe = {{headX - sw, shoulderY},
+                             {f.x + lean * 0.5 - sw * 1.02, shoulderY + 0.3 * h},
+                             {f.x - hem - 0.04 * f.kneel * f.height, f.footY},
+                             {f.x + hem, f.footY},
+                             {f.x + lean * 0.5 + sw * 1.02, shoulderY + 0.3 * h},
+                             {headX + sw, shoulderY}};
+  double body = PolygonDistance(x, y, robe);
+  double d = SmoothUnion(head, SmoothUnion(shoulders, body, 0.04 * f.height), 0.035 * f.height);
+  // Sleeves: from each shoulder to a hand, widening toward the cuff.
+  for (int side = -1; side <= 1; side += 2) {
+    double a = f.armsOpen;
+    if (side == 1 && f.armForward > 0) a = std::max(a, 0.0);
+    Point s{headX + side * sw * 0.85, shoulderY + 0.03 * f.height};
+    Point hand{headX + side * (0.16 + 0.3 * a) * f.height, shoulderY + (0.36 - 0.5 * a) * f.height};
+    if (side == 1 && f.armForward > 0) {
+      hand = {headX + (0.16 + 0.26 * f.armForward) * f.height, shoulderY + (0.36 - 0.1 * f.armForward) * f.height};
+    }
+    double sleeve = CapsuleDistance(x, y, s, hand, 0.045 * f.height);
+    d = SmoothUnion(d, sleeve, 0.03 * f.height);
+  }
+  return d;
+}
+
+double RobeLight(const FigurePose& f, double x, double y, double lightX, double lightY) {
+  const double e = 0.7;
+  double d = FigureDistance(f, x, y);
+  double gx = FigureDistance(f, x + e, y) - FigureDistance(f, x - e, y);
+  double gy = FigureDistance(f, x, y + e) - FigureDistance(f, x, y - e);
+  double gl = std::hypot(gx, gy) + 1e-9;
+  double ll = std::hypot(lightX, lightY) + 1e-9;
+  double facing = (gx * lightX + gy * lightY) / gl / ll;  // edge normal toward the light
+  double depth = Clamp01(-d / (0.06 * f.height));
+  double rim = std::exp(d / (0.012 * f.height + 0.6)) * Clamp01(facing);
+  double folds = 0.86 + 0.14 * std::sin((x - f.x) / f.height * 38 + 3 * Fbm(x / 9, y / 30, 11, 3));
+  double fallDown = 0.8 + 0.2 * Clamp01((y - (f.footY - f.height)) / f.height);
+  return Clamp01((0.35 + 0.4 * depth * Clamp01(0.5 + 0.5 * facing)) * folds * fallDown + rim * 0.9);
+}
+
+double CrossDistance(double x, double y, double cx, double top, double foot, double beamY,
+                     double halfArm, double thickness) {
+  double upright = BoxDistance(x, y, cx - thickness / 2, top, cx + thickness / 2, foot);
+  double beam = BoxDistance(x, y, cx - halfArm, beamY - thickness * 0.45, cx + halfArm, beamY + thickness * 0.45);
+  return std::min(upright, beam);
+}
+
+double WoodGrain(double x, double y, uint32_t seed) {
+  double n = Fbm(x * 0.6, y * 0.08, seed, 4);
+  return 0.75 + 0.35 * (0.5 + 0.5 * std::sin(x * 1.7 + n * 9));
+}
+
+double TreeCoverage(double x, double y, double baseX, double baseY, double size, uint32_t seed) {
+  double trunk = CapsuleDistance(x, y, {baseX, baseY}, {baseX + size * 0.08, baseY - size * 0.55},
+                                 size * 0.05 * (1 + 0.6 * Clamp01((y - baseY + size * 0.3) / (size * 0.3))));
+  double cx = baseX + size * 0.05, cy = baseY - size * 0.72;
+  double r = std::hypot((x - cx) / 1.35, (y - cy));
+  double ragged = Fbm(x / (size * 0.12), y / (size * 0.12), seed, 5);
+  double canopy = r - size * (0.28 + 0.3 * ragged);
+  return std::max(Coverage(trunk), Coverage(canopy * 1.5) * SmoothStep(0.32, 0.42, ragged + 0.12));
+}
+
+void SetLettering(Canvas& canvas, const std::string& font, int size, const std::vector<std::string>& lines,
+                  double centreX, double firstCentreY, double lineGap, double brightness) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    TextMask m = CropToInk(RenderText(font, size, lines[i], 0));
+    if (m.width == 0) continue;
+    int left = int(std::lround(centreX - m.width / 2.0));
+    int topRow = int(std::lround(firstCentreY + lineGap * double(i) - m.height / 2.0));
+    // Dark halo first (a soft dilation of the letters), then the letters over it.
+    const int reach = 2;
+    for (int y = -reach; y < m.height + reach; ++y)
+      for (int x = -reach; x < m.width + reach; ++x) {
+        int px = left + x, py = topRow + y;
+        if (px < 0 || py < 0 || px >= canvas.width || py >= canvas.height) continue;
+        double halo = 0;
+        for (int dy = -reach; dy <= reach; ++dy)
+          for (int dx = -reach; dx <= reach; ++dx) {
+            double falloff = 1.0 - std::hypot(dx, dy) / (reach + 0.8);
+            if (falloff > 0) halo = std::max(halo, m.At(x + dx, y + dy) * falloff);
+          }
+        double ink = m.At(x, y);
+        if (halo < 0.18 && ink <= 0) continue;
+        // Letter light over a dark halo, blended inside the ramp.
+        double level = 1.0 + (brightness - 1.0) * ink;
+        double& g = canvas.GreyAt(px, py);
+        g = std::max(g, level);
+      }
+  }
+}

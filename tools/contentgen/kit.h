@@ -1,0 +1,68 @@
+// The painting kit the pictures share: skies, clouds, stars, planets, light, land, water, the
+// robed figure, crosses and trees.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+
+// ---- Sky and light --------------------------------------------------------------------------------
+
+// Cloud density 0..1 at a point: soft cumulus-like masses above `cover` (0..1, higher = fewer).
+double CloudDensity(double x, double y, uint32_t seed, double scale, double cover);
+// A star field: brightness 0..1 of the star at a pixel (most pixels none).
+double StarAt(int x, int y, uint32_t seed, double density);
+// Radial glow falloff: 1 at the centre, about 0 at `radius` and beyond.
+double Glow(double x, double y, double cx, double cy, double radius);
+// Light rays from a centre: 0..1, stronger near the centre, `count` soft spokes.
+double Rays(double x, double y, double cx, double cy, uint32_t seed, double count);
+
+// ---- Planets --------------------------------------------------------------------------------------
+
+struct Planet {
+  double cx, cy, radius;
+  double lightX, lightY, lightZ;  // direction to the light, need not be normalised
+  uint32_t seed;
+  int kind;  // 0 earth, 1 banded gas giant, 2 moon (rocky, grey), 3 red desert world
+  Rgb atmosphere;
+};
+// Colour and coverage (alpha) of a planet at a point; alpha 0 outside it (the halo excluded).
+double PlanetAlpha(const Planet& planet, double x, double y);
+Rgb PlanetColour(const Planet& planet, double x, double y);
+// Thin atmosphere halo around a planet, 0..1.
+double PlanetHalo(const Planet& planet, double x, double y);
+
+// ---- Land and water ----------------------------------------------------------------------------
+
+// Height (a row) of a ridge line at column x: base row plus fbm hills of the given amplitude.
+double RidgeRow(double x, double baseRow, double amplitude, double scale, uint32_t seed);
+
+// ---- Figures and objects ---------------------------------------------------------------------------
+
+struct FigurePose {
+  double x = 160, footY = 170, height = 100;
+  double armsOpen = 0;  // 0 at the sides, 1 spread wide and raised
+  double kneel = 0;     // 0 standing, 1 kneeling
+  double lean = 0;      // forward lean of walking, in fractions of the height
+  double armForward = 0;  // one arm (the right) reaching out sideways and down, 0..1
+};
+// Signed distance to the robed, hooded figure seen from behind (negative inside).
+double FigureDistance(const FigurePose& pose, double x, double y);
+// A robe's shading inside the figure: 0..1 light factor from folds and the light's side.
+double RobeLight(const FigurePose& pose, double x, double y, double lightX, double lightY);
+
+// Signed distance to a Latin cross: upright from top to foot, beam at beamY, arms halfArm long.
+double CrossDistance(double x, double y, double cx, double top, double foot, double beamY,
+                     double halfArm, double thickness);
+// Rough wood texture light factor, around 1.
+double WoodGrain(double x, double y, uint32_t seed);
+// Olive-like tree: coverage 0..1 (trunk and a ragged canopy).
+double TreeCoverage(double x, double y, double baseX, double baseY, double size, uint32_t seed);
+
+// ---- Verse lettering ----------------------------------------------------------------------------
+
+// Sets lettering into the canvas's grey layer: light letters with a dark halo, centred on
+// (centreX, each line's centre row), lines spaced by lineGap.
+void SetLettering(Canvas& canvas, const std::string& font, int size, const std::vector<std::string>& lines,
+                  double centreX, double firstCentreY, double lineGap, double brightness = 15);

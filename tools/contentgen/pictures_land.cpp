@@ -1,0 +1,230 @@
+// Skies that take the silhouette overlay, the glory, the people, the hands and the footprints.
+#include <algorithm>
+#include <cmath>
+
+#include "kit.h"
+#include "pictures.h"
+
+namespace {
+
+// Dark rolling ground along the bottom, so that an overlaid hill meets land, not sky.
+double GroundRow(double x, uint32_t seed) { return RidgeRow(x, 160, 6, 60, seed); }
+
+Rgb GroundColour(double x, double y, Rgb tint) {
+  double grass = Fbm(x / 5, y / 2, 91, 4);
+  return tint * (0.55 + 0.45 * grass) * (1 - 0.5 * Clamp01((y - 160) / 19));
+}
+
+// Sky with cumulus clouds lit from (sunX, sunY); the ground drawn over it.
+void PaintCloudSky(Canvas& c, const std::vector<ColourStop>& sky, Rgb cloudLit, Rgb cloudShade, double sunX,
+                   double sunY, Rgb sunColour, double sunSize, uint32_t seed, double cover, Rgb ground) {
+  Paint(c, [&](double x, double y) {
+    Rgb col = Gradient(sky, y / 179.0);
+    col = Screen(col, sunColour * (0.8 * Glow(x, y, sunX, sunY, sunSize * 6)));
+    double perspective = 0.55 + 0.45 * Clamp01(y / 150);
+    double d = CloudDensity(x, y / perspective, seed, 70 * perspective, cover);
+    if (d > 0) {
+      double lit = CloudDensity(x - (x - sunX) * 0.03, (y - (y - sunY) * 0.05) / perspective, seed, 70 * perspective, cover);
+      double shade = Clamp01(0.5 + (d - lit) * 3 + 0.25 * (Fbm(x / 12, y / 8, seed + 1, 4) - 0.5));
+      Rgb cloud = Mix(cloudLit, cloudShade, shade);
+      cloud = Screen(cloud, sunColour * (0.5 * Glow(x, y, sunX, sunY, sunSize * 4)));
+      col = Mix(col, cloud, d * 0.95);
+    }
+    col = Screen(col, sunColour * (1.2 * Glow(x, y, sunX, sunY, sunSize)));
+    double g = GroundRow(x, seed + 7);
+    if (y > g - 1) col = Mix(col, GroundColour(x, y, ground), Coverage(g - y));
+    return col;
+  }, 2);
+}
+
+}  // namespace
+
+void PaintSky1(Canvas& c) {
+  PaintCloudSky(c, {{0, Hex(0x2a5fb0)}, {0.55, Hex(0x6ea2dc)}, {0.85, Hex(0xc6dcec)}}, Hex(0xffffff), Hex(0x8a9ab8),
+                250, 30, Hex(0xfff4d8), 14, 101, 0.5, Hex(0x1e2a1c));
+}
+
+void PaintSky3(Canvas& c) {
+  PaintCloudSky(c, {{0, Hex(0x1a1a4a)}, {0.45, Hex(0x6a3a78)}, {0.8, Hex(0xe07a5a)}, {0.9, Hex(0xf8c080)}},
+                Hex(0xffb090), Hex(0x4a2a5a), 80, 150, Hex(0xffc890), 12, 111, 0.56, Hex(0x1a1020));
+}
+
+void PaintSunset(Canvas& c) {
+  PaintCloudSky(c, {{0, Hex(0x2a1030)}, {0.4, Hex(0x8a2a3a)}, {0.75, Hex(0xf0702a)}, {0.88, Hex(0xffc060)}},
+                Hex(0xffa050), Hex(0x5a1a2a), 160, 140, Hex(0xffe0a0), 18, 121, 0.6, Hex(0x1a0c10));
+  PaintOver(c, [](double x, double y) { return Coverage(CircleDistance(x, y, 160, 146, 20)) * (y < GroundRow(x, 128) ? 1 : 0); },
+            [](double x, double y) { return Mix(Hex(0xfff4c0), Hex(0xffb040), Clamp01((y - 126) / 40 + std::fabs(x - 160) / 80)); });
+}
+
+void PaintSilou(Canvas& c) {
+  // Only the top-left 150 x 150 is used: a hill with a cross and the figure standing by it, in
+  // dark greys with a faint rim of light, on colour 0 so the sky behind shows through.
+  FigurePose f;
+  f.x = 58, f.footY = 118, f.height = 62, f.armsOpen = 0.15;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 150; ++x) {
+      double cover = 0, rim = 0;
+      for (int s = 0; s < 4; ++s) {
+        double px = x + 0.25 + 0.5 * (s & 1), py = y + 0.25 + 0.5 * (s >> 1);
+        double hill = py - (112 + std::pow((px - 75) / 78.0, 2) * 46 + (Fbm(px / 14, 0.3, 131, 3) - 0.5) * 5);
+        if (px < 2 || px > 147) hill = std::min(hill, 149 - py);
+        double cross = CrossDistance(px, py, 104, 40, 116, 58, 19, 5.5);
+        double fig = FigureDistance(f, px, py);
+        double d = std::min({-hill, cross, fig});
+        if (py > 148.5) d = std::max(d, py - 148.5);
+        double k = Coverage(d * 2);
+        cover += k / 4;
+        // Light from the upper left catches the edges that face it.
+        double edge = std::exp(d / 1.2) * k;
+        double toLight = (px < 104 ? 1.0 : 0.6);
+        rim += edge * toLight / 4;
+      }
+      if (cover < 0.5) continue;
+      c.GreyAt(x, y) = 1.2 + 4.5 * Clamp01(rim - 0.25);
+    }
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      if (c.GreyAt(x, y) < 0) c.GreyAt(x, y) = 0;
+}
+
+void PaintGly(Canvas& c) {
+  // Glory: light breaking out from the centre through clouds of gold.
+  Paint(c, [](double x, double y) {
+    double cx = 160, cy = 86;
+    double r = std::hypot(x - cx, y - cy);
+    Rgb col = Gradient({{0, Hex(0xfff8e0)}, {0.15, Hex(0xffd070)}, {0.45, Hex(0xb85a18)}, {0.8, Hex(0x3a1408)},
+                        {1.0, Hex(0x120408)}},
+                       r / 260);
+    double rays = Rays(x, y, cx, cy, 141, 28) * 2.2;
+    col = Screen(col, Hex(0xffe6a0) * Clamp01(rays));
+    double cloud = Fbm(x / 40, y / 26, 142, 6);
+    double ring = SmoothStep(40, 110, r) * (1 - SmoothStep(150, 250, r));
+    col = Mix(col, Screen(Hex(0x8a4a20) * (0.6 + cloud * 0.8), Hex(0xffc070) * (0.6 * Glow(x, y, cx, cy, 120))),
+              SmoothStep(0.5, 0.75, cloud) * ring * 0.8);
+    col = Screen(col, Hex(0xffffff) * Glow(x, y, cx, cy, 30));
+    return col;
+  }, 2);
+}
+
+void PaintPeople(Canvas& c) {
+  // Men and women of every kind on the hills at evening; a man and a woman hand in hand near
+  // the top left, where the zoom looks.
+  Paint(c, [](double x, double y) {
+    Rgb col = Gradient({{0, Hex(0x3a4a8a)}, {0.5, Hex(0xd08a6a)}, {0.75, Hex(0xf8d090)}}, y / 179.0);
+    col = Screen(col, Hex(0xfff0c0) * (0.9 * Glow(x, y, 230, 70, 90)));
+    double far = RidgeRow(x, 92, 10, 50, 151);
+    double mid = RidgeRow(x, 128, 12, 70, 152);
+    if (y > far) col = Mix(col, Mix(Hex(0x8a6a7a), Hex(0x6a4a5a), Clamp01((y - far) / 40)), Coverage(far - y));
+    if (y > mid) col = Mix(col, Mix(Hex(0x4a5a2a), Hex(0x2a3418), Clamp01((y - mid) / 50)) * (0.8 + 0.3 * Fbm(x / 4, y / 3, 153, 3)), Coverage(mid - y));
+    return col;
+  }, 2);
+  struct Person {
+    double x, foot, height;
+    uint32_t robe;
+  };
+  std::vector<Person> people = {{60, 132, 58, 0x7a3a2a}, {88, 132, 52, 0x3a5a8a}};
+  for (int i = 0; i < 34; ++i) {
+    double px = 10 + HashUnit(i, 1, 154) * 300;
+    double depth = HashUnit(i, 2, 154);
+    double foot = RidgeRow(px, 128, 12, 70, 152) + 6 + depth * 40;
+    if (px < 120 && foot < 150) continue;
+    static const uint32_t robes[] = {0x8a2a2a, 0x2a4a7a, 0x6a5a2a, 0x5a2a5a, 0x2a5a4a, 0x9a6a3a, 0x4a4a4a};
+    people.push_back({px, foot, 20 + depth * 26, robes[i % 7]});
+  }
+  std::sort(people.begin() + 2, people.end(), [](const Person& a, const Person& b) { return a.foot < b.foot; });
+  for (const Person& p : people) {
+    FigurePose f;
+    f.x = p.x, f.footY = p.foot, f.height = p.height;
+    PaintOver(c, [&](double x, double y) { return Coverage(FigureDistance(f, x, y)); },
+              [&](double x, double y) {
+                double l = RobeLight(f, x, y, 1, -0.6);
+                return Screen(Hex(p.robe) * (0.35 + 0.6 * l), Hex(0xffc080) * (0.5 * Clamp01(l - 0.7) * 2));
+              });
+  }
+  // The two hold hands between them.
+  PaintOver(c, [](double x, double y) { return Coverage(CapsuleDistance(x, y, {67, 110}, {81, 111}, 2.2)); },
+            [](double, double) { return Hex(0x5a3a2a); });
+}
+
+void PaintHands(Canvas& c) {
+  // Two open hands held up, with light rising out of them.
+  Paint(c, [](double x, double y) {
+    Rgb col = Mix(Hex(0x1a0c10), Hex(0x3a1a14), Glow(x, y, 160, 70, 200));
+    col = Screen(col, Hex(0xffd890) * (0.9 * Glow(x, y, 160, 70, 70)));
+    col = Screen(col, Hex(0xffe8b0) * (0.7 * Rays(x, y, 160, 80, 161, 18) * SmoothStep(120, 40, y)));
+    return col;
+  }, 2);
+  auto hand = [](double x, double y, double side) {
+    // Mirror the right hand onto the left.
+    double lx = side > 0 ? x - 160 : 160 - x;
+    double palm = EllipseDistance(lx, y, 38, 128, 28, 24);
+    double d = palm;
+    for (int i = 0; i < 4; ++i) {
+      double a = -1.75 + 0.33 * i;
+      Point base{38 + 20 * std::cos(a + 0.25), 118 + 12 * std::sin(a + 0.25)};
+      double len = (i == 1 || i == 2) ? 40 : 34;
+      Point tip{base.x + len * std::cos(a) * 0.75, base.y + len * std::sin(a)};
+      d = SmoothUnion(d, CapsuleDistance(lx, y, base, tip, 5.6 - 0.3 * i), 4);
+    }
+    d = SmoothUnion(d, CapsuleDistance(lx, y, {18, 130}, {4, 104}, 6.5), 5);
+    d = SmoothUnion(d, CapsuleDistance(lx, y, {40, 150}, {46, 190}, 16), 6);
+    return d;
+  };
+  for (double side : {-1.0, 1.0}) {
+    PaintOver(c, [&](double x, double y) { return Coverage(hand(x, y, side)); },
+              [&](double x, double y) {
+                double d = hand(x, y, side);
+                double gy = hand(x, y + 0.8, side) - hand(x, y - 0.8, side);
+                double gx = hand(x + 0.8, y, side) - hand(x - 0.8, y, side);
+                double towardLight = Clamp01((-gy * 0.8 + gx * (x < 160 ? 0.5 : -0.5)) * 0.7);
+                double depth = Clamp01(-d / 10);
+                double l = 0.25 + 0.35 * depth + 0.5 * towardLight + 0.6 * std::exp(d / 2.5) * SmoothStep(140, 80, y);
+                Rgb skin = Mix(Hex(0x8a5a40), Hex(0xe0aa80), Clamp01(l));
+                return Screen(skin * Clamp01(l + 0.2), Hex(0xffd080) * (0.6 * Glow(x, y, 160, 80, 60)));
+              },
+              3);
+  }
+}
+
+void PaintFeet(Canvas& c) {
+  // Footprints along the shore at dawn, walking away into the light.
+  Paint(c, [](double x, double y) {
+    double horizon = 58;
+    Rgb col;
+    if (y < horizon) {
+      col = Gradient({{0, Hex(0x4a5a8a)}, {0.7, Hex(0xe8a888)}, {1.0, Hex(0xffe0b0)}}, y / horizon);
+      col = Screen(col, Hex(0xfff0d0) * Glow(x, y, 210, horizon, 60));
+    } else {
+      double t = (y - horizon) / (179 - horizon);
+      double shore = 0.35 + 0.25 * std::sin(x / 60 + 1) + (Fbm(x / 30, 1, 171, 3) - 0.5) * 0.3;
+      double wave = (x / 320.0) * 0.6 + shore * 0.4;
+      double wetLine = 0.55 - wave * 0.5;
+      Rgb sea = Mix(Hex(0x7a7a9a), Hex(0x3a4a6a), t);
+      sea = Screen(sea, Hex(0xffe0b0) * (Glow(x, y, 210, horizon + 4, 50) * (0.6 + 0.4 * std::sin(y * 2.1 + Fbm(x / 8, y, 172, 3) * 6))));
+      double ripples = 0.85 + 0.15 * std::sin(y * 0.9 + x * 0.08 + Fbm(x / 10, y / 3, 173, 3) * 5);
+      Rgb sand = Mix(Hex(0xd8b890), Hex(0xa88860), Fbm(x / 3, y / 3, 174, 3)) * ripples;
+      Rgb wet = Mix(sand * 0.7, Hex(0xc8a890), 0.3);
+      double sandMix = SmoothStep(wetLine - 0.02, wetLine + 0.02, t);
+      double foam = Clamp01(1 - std::fabs(t - wetLine + 0.01) * 60) * (0.6 + 0.4 * Fbm(x / 5, y, 175, 3));
+      col = Mix(sea, Mix(wet, sand, SmoothStep(wetLine + 0.03, wetLine + 0.12, t)), sandMix);
+      col = Mix(col, Hex(0xf4f0ea), foam);
+    }
+    // Prints from the lower left toward the horizon, shrinking with distance.
+    for (int i = 0; i < 14; ++i) {
+      double t = i / 13.0;
+      double scale = 1 - 0.85 * t;
+      double py = 176 - t * 104;
+      if (py < 62) break;
+      double px = 60 + t * 140 + (i % 2 ? 7 : -7) * scale;
+      double d = EllipseDistance(x, y, px, py, 4.5 * scale, 9 * scale);
+      double heel = EllipseDistance(x, y, px, py + 8 * scale, 3.6 * scale, 4 * scale);
+      double print = std::min(d, heel);
+      if (print < 1.5) {
+        double shade = Clamp01(-print / (3 * scale + 0.5));
+        col = Mix(col, col * (0.55 + 0.25 * (1 - shade)), Coverage(print));
+        if (print > -1.2 && print < 0.6) col = col * 1.12;
+      }
+    }
+    return col;
+  }, 2);
+}
