@@ -238,21 +238,16 @@ int16_t SoundClose() {
       failNextClose = 0;
       SoundUninitError(code);
     }
-    switch (part) {
-      case kPartMusicCallback:
-      case kPartPlayingModule:
-        platform::LockAudio();
-        playingModule = nullptr;
-        started[part] = false;
-        platform::UnlockAudio();
-        break;
-      case kPartDevice:
-        if (activeDevice != kNoSoundDevice) platform::CloseAudio();
-        break;
-      default:
-        break;
+    if (part == kPartMusicCallback || part == kPartPlayingModule) {
+      // The audio thread reads these marks and the module: changed only under its lock.
+      platform::LockAudio();
+      playingModule = nullptr;
+      started[part] = false;
+      platform::UnlockAudio();
+    } else {
+      if (part == kPartDevice && activeDevice != kNoSoundDevice) platform::CloseAudio();
+      started[part] = false;
     }
-    started[part] = false;
     Event((std::string("close ") + kPartNames[part]).c_str());
   }
   return kErrOk;
