@@ -164,7 +164,7 @@ SongSample MakePad(const char* name, const int* intervals, int intervalCount) {
   for (int n = 0; n < size; ++n) {
     double cutoff;
     if (n < attack) {
-      cutoff = 900 - 650 * FallingCurve(n, attack, 2);
+      cutoff = 900 - 400 * FallingCurve(n, attack, 2);
     } else {
       cutoff = 900 * (1 + 0.25 * Sine(kTwoPi * (n - attack) / loopLength));
     }
@@ -174,7 +174,7 @@ SongSample MakePad(const char* name, const int* intervals, int intervalCount) {
       double gain = 1 / std::sqrt(1 + ratio * ratio * ratio * ratio);
       sum += p.amplitude * gain * table[(p.cycles * n + p.offset) % loopLength];
     }
-    wave[n] = sum * FadeIn(n, 600);
+    wave[n] = sum * FadeIn(n, 300);
   }
   SongSample sample{name, ToSigned8(wave, 0.92), 64, attack, loopLength};
   return sample;
