@@ -1,0 +1,116 @@
+// The golden traces: the whole show from the default content, without music, paced by retrace and
+// by the content's own "fixtime.dat", frame by frame against the traces stored in tests/data.
+// When the show's behaviour changes on purpose, remake them (tests/data/README says how).
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "effects/effects.h"
+#include "graphics/graphics.h"
+#include "platform/platform.h"
+#include "show/show.h"
+#include "soundsystem/soundsystem.h"
+
+namespace {
+
+struct Trace {
+  std::vector<std::string> lines;
+  std::vector<uint32_t> stepStarts;  // the first tick of each step, index 0 for step 1
+};
+
+Trace RunInContent(bool retrace) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(CONTENT_DIR);
+  ResetShowState();
+  ResetEffectsState();
+  ResetGraphicsState();
+  ResetSoundState();
+  Trace trace;
+  platform::HeadlessOptions options;
+  options.throwOnExit = true;
+  options.frameHook = [&trace](const platform::Frame& frame) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%u %d %08lx %08lx", frame.tick, frame.showTime,
+                  crc32(0L, frame.page0, platform::kScreenBytes), crc32(0L, frame.dac, 768));
+    trace.lines.push_back(line);
+  };
+  platform::StartHeadlessBackend(options);
+  SetTimelineHook([&trace](int step, const std::string&) {
+    if (static_cast<size_t>(step) > trace.stepStarts.size()) trace.stepStarts.push_back(TickCount());
+  });
+  MusicEnabled = false;
+  RetraceSync = retrace;
+  try {
+    RunShow();
+  } catch (const platform::ProgramExit&) {
+  }
+  SetTimelineHook(nullptr);
+  ResetShowState();
+  ResetGraphicsState();
+  platform::StopBackend();
+  std::filesystem::current_path(previous);
+  return trace;
+}
+
+std::vector<std::string> ReadGolden(const std::string& name) {
+  std::vector<std::string> lines;
+  gzFile file = gzopen((std::string(TEST_DATA_DIR) + "/" + name).c_str(), "rb");
+  if (file == nullptr) return lines;
+  char buffer[128];
+  while (gzgets(file, buffer, sizeof buffer) != nullptr) {
+    std::string line(buffer);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines.push_back(line);
+  }
+  gzclose(file);
+  return lines;
+}
+
+std::string StepOf(const Trace& trace, size_t tick) {
+  int step = 0;
+  for (size_t s = 0; s < trace.stepStarts.size(); ++s)
+    if (trace.stepStarts[s] <= tick) step = static_cast<int>(s) + 1;
+  return step == 0 ? std::string("the title screen") : "timeline step " + std::to_string(step);
+}
+
+void ExpectSameAsGolden(const Trace& trace, const std::string& goldenName) {
+  const std::vector<std::string> golden = ReadGolden(goldenName);
+  ASSERT_FALSE(golden.empty()) << "cannot read tests/data/" << goldenName;
+  const size_t common = std::min(golden.size(), trace.lines.size());
+  for (size_t n = 0; n < common; ++n) {
+    ASSERT_EQ(trace.lines[n], golden[n])
+        << "frame " << n << " differs first, in " << StepOf(trace, n)
+        << " (the run's line, then the golden one)";
+  }
+  ASSERT_EQ(trace.lines.size(), golden.size())
+      << "the run has " << trace.lines.size() << " frames, the golden trace " << golden.size()
+      << "; the first extra or missing one is in " << StepOf(trace, common);
+}
+
+class ShowGoldenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(CONTENT_DIR "/fonts.pcx") &&
+                std::filesystem::exists(CONTENT_DIR "/fixtime.dat"))
+        << "the default content is missing: build the content_pictures and content_fixtime targets";
+  }
+};
+
+TEST_F(ShowGoldenTest, RetracePacedRunMatchesItsGoldenTrace) {
+  ExpectSameAsGolden(RunInContent(true), "golden_retrace.trace.gz");
+}
+
+// "fixtime.dat" is recorded from the retrace-paced run, so the two traces are the same.
+TEST_F(ShowGoldenTest, ContentPacedRunMatchesItsGoldenTrace) {
+  const Trace paced = RunInContent(false);
+  ExpectSameAsGolden(paced, "golden_fixtime.trace.gz");
+  const Trace retrace = RunInContent(true);
+  EXPECT_EQ(paced.lines, retrace.lines);
+}
+
+}  // namespace
