@@ -90,7 +90,7 @@ TEST_F(SongFile, GeneratesTheSameBytesEveryTime) {
   // A change to the song shows up here; update the figure when it is meant.
   uLong crc = crc32(0, module.data(), static_cast<uInt>(module.size()));
   EXPECT_EQ(module.size(), 219398u);
-  EXPECT_EQ(crc, 0xc3c7ae7fu) << std::hex << crc;
+  EXPECT_EQ(crc, 0xf26578ffu) << std::hex << crc;
 }
 
 TEST_F(SongFile, WritesTheAllAutomaticSoundConfiguration) {

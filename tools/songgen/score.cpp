@@ -70,7 +70,7 @@ constexpr Section kSections[] = {
     {"so loved", 32, "G | D/F# | Em | A", "K...h.h.S...h.h.", "", "R.....R.F.......", Hold(46), Hold(46),
      Hold(30), Hold(46)},
     {"his only son", 36, "G | D/F# | Em | Asus A | A", "", "1.3.4.5.6.5.4.3.", "R...............",
-     Hold(44), Hold(38), Hold(22), Hold(40)},
+     Hold(40), Hold(36), Hold(20), Hold(38)},
     {"jesus", 41, "G | C | G | D", "", "1.3.4.3.5.3.4.3.", "R.......R.......", Hold(44), Hold(40),
      Hold(22), Hold(44)},
     {"healing", 45, "Em | C | G/B | Am | D | G | C D", "K...h...S...h.h.", "", "R.....R.F...R...",
@@ -85,7 +85,7 @@ constexpr Section kSections[] = {
     {"the crosses", 78, "Em | C | Am | B | Em | C | D | B | Em | C | Am | B | C | B",
      "K.......S...K...", "", "R.....R.R.....F.", Hold(48), Hold(50), Hold(40), Hold(48)},
     {"the sky", 92, "Em | C | G | D | C | G | Am | D | G | Em | C | D | G | C | D", "",
-     "1.3.4.5.4.3.5.4.", "R.......R.......", Hold(44), Hold(40), Hold(24), Hold(42)},
+     "1.3.4.5.4.3.5.4.", "R.......R.......", Hold(40), Hold(36), Hold(22), Hold(40)},
     {"glory", 107, "D | A/C# | Bm | G | A", "K.h.S.h.K.hhS.h.", "", "R.RR..F.R.R...O.", Hold(52),
      Hold(52), Hold(42), Hold(54)},
     {"yet sinners", 112, "Bm | G | D | A | Bm | G | Asus A", "K.......S.......", "",
@@ -93,9 +93,9 @@ constexpr Section kSections[] = {
     {"last verse", 119, "D | G | D/F# | Em | A | Bm | G | Em | A | D | G | Bm | Em | A",
      "K.h.S.h.K.h.S.h.", "", "R..R..F.R...O...", Hold(48), Hold(50), Hold(38), Hold(50)},
     {"finale", 133, "A | D | A/C# | Bm | G | D/F# | Em A", "K.h.S.h.K.hhS.hh", "", "R.RR..F.R.R...O.",
-     Hold(54), Hold(54), Hold(44), Hold(56)},
-    {"amen", 140, "G | D | D | D", "", "1...3...4...5...", "R...............", Ramp(54, 0), Ramp(50, 0),
-     Ramp(24, 0), Ramp(54, 0)},
+     Hold(56), Hold(56), Hold(46), Hold(58)},
+    {"amen", 140, "G | D | D | D", "", "1...3...4...5...", "R...............", Ramp(56, 0), Ramp(52, 0),
+     Ramp(24, 0), Ramp(56, 0)},
 };
 
 struct Phrase {
