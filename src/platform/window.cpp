@@ -122,6 +122,16 @@ class SdlWindow final : public Window {
       started.set_value(SDL_GetError());
       return;
     }
+    // Without a display SDL falls back to drivers that show nothing; those count only when
+    // asked for by name (SDL_VIDEODRIVER=dummy in tests).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      started.set_value("no display to open (DISPLAY or WAYLAND_DISPLAY)");
+      return;
+    }
     started.set_value({});
     std::unique_lock lock(mutex_);
     while (!quitRequested_) {

@@ -1,0 +1,185 @@
+// The real backend in a window under Xvfb: what it shows, the keys it reads, and `show /M`
+// ending in order on Esc and on SIGTERM. Skipped only where Xvfb cannot start, never under CI.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t xvfb = -1;
+std::string display;
+
+// Starts Xvfb on a display number it picks itself; empty when it cannot start.
+std::string StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  xvfb = fork();
+  if (xvfb == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  return number.empty() ? std::string() : ":" + number;
+}
+
+class PlatformWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    display = StartXvfb();
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    if (xvfb > 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+  }
+  void SetUp() override {
+    if (!display.empty()) return;
+    if (std::getenv("CI")) FAIL() << "Xvfb cannot start";
+    GTEST_SKIP() << "Xvfb cannot start";
+  }
+  void TearDown() override { platform::ResetPlatformState(); }
+
+  static int Run(const std::string& command) {
+    return std::system(("DISPLAY=" + display + " " + command).c_str());
+  }
+  // The screen as 1280x1024 RGB bytes.
+  static std::vector<uint8_t> Screenshot() {
+    const std::string path = std::string(BINARY_DIR) + "/platform_window_shot.rgb";
+    if (Run("import -window root -depth 8 rgb:" + path) != 0) return {};
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+  }
+  static bool WaitForExit(pid_t pid, int* status, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid, status, WNOHANG) == pid) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // Waits until a window named "show" exists, and focuses it.
+  static bool WaitForShowWindow() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (Run("xdotool search --name '^show$' windowfocus --sync >/dev/null 2>&1") == 0) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+  static pid_t StartShow() {
+    std::filesystem::create_directories(CONTENT_DIR);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(CONTENT_DIR) != 0) _exit(126);
+      const std::string program = std::string(BINARY_DIR) + "/show";
+      execl(program.c_str(), program.c_str(), "/M", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+};
+
+TEST_F(PlatformWindow, ShowsPageZeroAtFourByThreeThroughTheDac) {
+  std::string error;
+  ASSERT_TRUE(platform::StartWindowBackend(&error)) << error;
+  platform::SetVideoMode(platform::kGraphicsMode);
+  uint8_t* page = platform::ScreenMemory();
+  for (int i = 0; i < platform::kScreenBytes; ++i) page[i] = i < platform::kScreenBytes / 2 ? 1 : 2;
+  platform::SetDacEntry(1, 63, 0, 0);
+  platform::SetDacEntry(2, 0, 21, 63);
+  platform::FrameDone(0, 0);
+  std::this_thread::sleep_for(300ms);
+  const std::vector<uint8_t> shot = Screenshot();
+  ASSERT_EQ(shot.size(), 1280u * 1024 * 3);
+  auto pixel = [&](int x, int y) {
+    const uint8_t* p = &shot[(y * 1280 + x) * 3];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  // A 1280x960 window in the middle of the screen: rows 32 to 991.
+  EXPECT_EQ(pixel(640, 32 + 10), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(pixel(0, 32 + 479), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(pixel(1279, 32 + 480), (std::vector<int>{0, 85, 255}));  // 21 widens to 85
+  EXPECT_EQ(pixel(640, 991), (std::vector<int>{0, 85, 255}));
+  EXPECT_EQ(pixel(640, 10), (std::vector<int>{0, 0, 0}));  // outside the window
+  platform::SetVideoMode(platform::kTextMode);
+}
+
+TEST_F(PlatformWindow, KeysArriveAsTheDosBufferGivesThem) {
+  std::string error;
+  ASSERT_TRUE(platform::StartWindowBackend(&error)) << error;
+  platform::SetVideoMode(platform::kGraphicsMode);
+  ASSERT_TRUE(WaitForShowWindow());
+  ASSERT_EQ(Run("xdotool key a Up F10 Return Escape shift+b Delete"), 0);
+  const std::vector<uint8_t> expected = {'a', 0, 72, 0, 68, 13, 27, 'B', 0, 83};
+  std::vector<uint8_t> read;
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (read.size() < expected.size() && std::chrono::steady_clock::now() < end) {
+    if (platform::KeyPending()) {
+      read.push_back(platform::ReadKey());
+    } else {
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  EXPECT_EQ(read, expected);
+  platform::SetVideoMode(platform::kTextMode);
+}
+
+TEST_F(PlatformWindow, ShowEndsOnEscWithExitCodeZero) {
+  const pid_t show = StartShow();
+  ASSERT_TRUE(WaitForShowWindow());
+  std::this_thread::sleep_for(1500ms);
+  int status = 0;
+  ASSERT_FALSE(WaitForExit(show, &status, 0ms)) << "show ended by itself";
+  Screenshot();  // kept in the build directory for a look
+  Run("xdotool key Escape");
+  ASSERT_TRUE(WaitForExit(show, &status, 10s)) << "show did not end on Esc";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(PlatformWindow, ShowEndsInOrderOnSigterm) {
+  const pid_t show = StartShow();
+  ASSERT_TRUE(WaitForShowWindow());
+  std::this_thread::sleep_for(500ms);
+  kill(show, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(show, &status, 10s)) << "show did not end on SIGTERM";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(PlatformNoDisplay, StartingTheWindowFailsWithAReason) {
+  const std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  std::string error;
+  EXPECT_FALSE(platform::StartWindowBackend(&error));
+  EXPECT_FALSE(error.empty());
+  if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
+  platform::ResetPlatformState();
+}
+
+}  // namespace
