@@ -14,17 +14,96 @@ const int32_t LyricCueTimes[kLyricLineCount + 2] = {
     30682, 31154, 31440, 31703, 31918, 32203, 32698, 32928, 33214, 0,      // 81-90
 };
 
-// Placeholder words until the song's own lines are written.
+// The song's words: creation, the fall, and the way home, one line per cue.
 const std::string_view LyricLines[kLyricLineCount + 1] = {
     "",
-#define LINE "LYRIC LINE",
-    LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE
-    LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE
-    LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE
-    LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE
-    LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE LINE
-#undef LINE
+    "OUT OF THE DARK AND DEEP",     // 1
+    "BEFORE THE STARS WERE SOWN",   // 2
+    "THE WORLDS WERE TURNING",      // 3
+    "WAITING FOR A WORD",           // 4
+    "AND THE WORD WAS SPOKEN",      // 5
+    "LET THERE BE LIGHT",           // 6
+    "THE SEAS, THE SKY, THE LAND",  // 7
+    "AND ALL THAT HE HAD MADE",     // 8
+    "HE BREATHED INTO THE DUST",    // 9
+    "A MAN, A WOMAN, FREE",         // 10
+    "WALKING IN THE GARDEN",        // 11
+    "IN THE COOL OF THE DAY",       // 12
+    "BUT WE REACHED FOR THE FRUIT", // 13
+    "AND WE TURNED OUR FACE AWAY",  // 14
+    "THE GARDEN GATE WAS CLOSED",   // 15
+    "WE WANDERED IN THE NIGHT",     // 16
+    "EVERY HEART WAS RESTLESS",     // 17
+    "EVERY ROAD LED FAR",           // 18
+    "YET HE DID NOT FORGET US",     // 19
+    "HE HAD NOT LET US GO",         // 20
+    "HE SENT HIS LIGHT TO FIND US", // 21
+    "HIS ONLY SON, HIS OWN",        // 22
+    "HE CAME DOWN TO THE WORLD",    // 23
+    "THAT HIS OWN HANDS HAD MADE",  // 24
+    "HE WALKED BESIDE THE WATER",   // 25
+    "HE HEALED THE BLIND AND LAME", // 26
+    "THE BROKEN WERE MADE WHOLE",   // 27
+    "HE CALLED US BY OUR NAME",     // 28
+    "FOLLOW ME, HE SAID",           // 29
+    "I AM THE WAY HOME",            // 30
+    "IN THE GARDEN, IN THE NIGHT",  // 31
+    "HE PRAYED ALONE",              // 32
+    "NOT MY WILL, BUT YOURS",       // 33
+    "THEY CROWNED HIM WITH THORNS", // 34
+    "HE CARRIED UP THE HILL",       // 35
+    "THE WEIGHT OF ALL OUR WRONG",  // 36
+    "HE DID NOT TURN AWAY",         // 37
+    "HE DID NOT SAY A WORD",        // 38
+    "HE LOVED US ALL ALONG",        // 39
+    "HE LOOKED UPON THE CITY",      // 40
+    "THAT WOULD NOT TAKE HIM IN",   // 41
+    "AND STILL HE WENT FOR US",     // 42
+    "TO BEAR AWAY OUR SIN",         // 43
+    "THEY RAISED HIM ON A CROSS",   // 44
+    "THE SKY WAS TURNED TO BLACK",  // 45
+    "IT IS FINISHED, HE CRIED",     // 46
+    "HE CALLED US HIS FRIENDS",     // 47
+    "AND FOR HIS FRIENDS HE DIED",  // 48
+    "THE GREATEST LOVE OF ALL",     // 49
+    "THREE CROSSES ON A HILL",      // 50
+    "THE WORLD HELD ITS BREATH",    // 51
+    "THE EARTH BEGAN TO SHAKE",     // 52
+    "THE SUN HID ITS FACE",         // 53
+    "THEY LAID HIM IN THE TOMB",    // 54
+    "AND SEALED IT WITH A STONE",   // 55
+    "HANDS THAT HEALED THE HURT",   // 56
+    "FEET THAT WALKED THE SHORE",   // 57
+    "WERE PIERCED FOR OUR PEACE",   // 58
+    "ON THE THIRD DAY, MORNING",    // 59
+    "THE CROSS WAS EMPTY NOW",      // 60
+    "THE NIGHT HAD PASSED AWAY",    // 61
+    "THE STONE WAS ROLLED AWAY",    // 62
+    "HE IS NOT HERE, HE IS RISEN",  // 63
+    "HE SHOWED HIMSELF ALIVE",      // 64
+    "HE WALKED WITH THEM AGAIN",    // 65
+    "HE BROKE THE BREAD",           // 66
+    "AND THEIR HEARTS BURNED",      // 67
+    "PEACE BE WITH YOU, HE SAID",   // 68
+    "DO NOT BE AFRAID",             // 69
+    "I AM WITH YOU ALWAYS",         // 70
+    "HE ROSE INTO THE CLOUDS",      // 71
+    "AND THE SKY WAS GOLD",         // 72
+    "THE GLORY OF THE LORD",        // 73
+    "SHONE ON EVERY FACE",          // 74
+    "LOOK UP, THE SUN IS SETTING",  // 75
+    "THE LIGHT WILL NEVER FADE",    // 76
+    "HE WILL COME AGAIN",           // 77
+    "WHILE WE WERE STILL SINNERS",  // 78
+    "HE CAME AND DIED FOR US",      // 79
+    "THIS IS HOW WE KNOW LOVE",     // 80
+    "GREATER LOVE HAS NO ONE",      // 81
+    "THAN TO GIVE HIS LIFE",        // 82
+    "FOR HIS FRIENDS",              // 83
+    "AND HE CALLS YOU FRIEND",      // 84
+    "COME HOME, COME HOME",         // 85
+    "HIS HANDS ARE OPEN WIDE",      // 86
+    "HE WALKS THE ROAD WITH YOU",   // 87
+    "FROM DARKNESS INTO LIGHT",     // 88
+    "NOW AND FOREVER, AMEN.",       // 89
 };
-
-// Placeholder logo (a plain block in colour 48) until the emblem is generated.
-const uint8_t TitleLogo[6 + kLogoWidth * kLogoHeight] = {kLogoWidth, 0, kLogoHeight, 0, 0, 0};

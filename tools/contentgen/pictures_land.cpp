@@ -21,13 +21,15 @@ void PaintCloudSky(Canvas& c, const std::vector<ColourStop>& sky, Rgb cloudLit, 
   Paint(c, [&](double x, double y) {
     Rgb col = Gradient(sky, y / 179.0);
     col = Screen(col, sunColour * (0.8 * Glow(x, y, sunX, sunY, sunSize * 6)));
-    double perspective = 0.55 + 0.45 * Clamp01(y / 150);
-    double d = CloudDensity(x, y / perspective, seed, 70 * perspective, cover);
+    // Clouds flatten toward the horizon; light comes through from the sun's side.
+    double v = y / (26 + 18 * (1 - y / 179.0));
+    double d = SmoothStep(cover, cover + 0.25, Fbm(x / 64, v, seed, 6));
     if (d > 0) {
-      double lit = CloudDensity(x - (x - sunX) * 0.03, (y - (y - sunY) * 0.05) / perspective, seed, 70 * perspective, cover);
-      double shade = Clamp01(0.5 + (d - lit) * 3 + 0.25 * (Fbm(x / 12, y / 8, seed + 1, 4) - 0.5));
+      double ux = (sunX - x), uy = (sunY - y), ul = std::hypot(ux, uy) + 1e-9;
+      double toward = SmoothStep(cover, cover + 0.25, Fbm((x + 4 * ux / ul) / 64, (y + 4 * uy / ul) / (26 + 18 * (1 - y / 179.0)), seed, 6));
+      double shade = Clamp01(0.45 + (d - toward) * 2.5 + 0.5 * d - 0.25 + 0.3 * (Fbm(x / 12, y / 8, seed + 1, 4) - 0.5));
       Rgb cloud = Mix(cloudLit, cloudShade, shade);
-      cloud = Screen(cloud, sunColour * (0.5 * Glow(x, y, sunX, sunY, sunSize * 4)));
+      cloud = Screen(cloud, sunColour * (0.6 * Glow(x, y, sunX, sunY, sunSize * 5)));
       col = Mix(col, cloud, d * 0.95);
     }
     col = Screen(col, sunColour * (1.2 * Glow(x, y, sunX, sunY, sunSize)));

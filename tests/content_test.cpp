@@ -1,0 +1,348 @@
+// The generated content in CONTENT_DIR: exact bytes, file formats, the colour rules the show's
+// palette changes rely on, the font picture's glyph rectangles, the logo and the song's words.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "content/content.h"
+
+namespace {
+
+const std::string kContent = CONTENT_DIR;
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+int Word(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | bytes[at + 1] << 8; }
+
+struct Picture {
+  std::vector<uint8_t> pixels;  // 320 x 179
+  uint8_t palette[768];         // as the show converts it: (63 c + 128) div 256
+  uint8_t rawPalette[768];
+};
+
+// Decodes with the run-length rules the show uses; fails the test on any format fault.
+void LoadPicture(const std::string& name, Picture& out) {
+  std::vector<uint8_t> bytes = ReadFile(kContent + "/" + name);
+  ASSERT_GT(bytes.size(), 128u + 769u) << name;
+  EXPECT_EQ(bytes[0], 10) << name;
+  EXPECT_EQ(bytes[1], 5) << name;
+  EXPECT_EQ(bytes[2], 1) << name << ": run-length encoded";
+  EXPECT_EQ(bytes[3], 8) << name << ": 8 bits per pixel";
+  EXPECT_EQ(Word(bytes, 4), 0) << name;
+  EXPECT_EQ(Word(bytes, 6), 0) << name;
+  EXPECT_EQ(Word(bytes, 8), 319) << name;
+  EXPECT_EQ(Word(bytes, 10), 178) << name << ": Ymax";
+  EXPECT_EQ(bytes[65], 1) << name << ": one plane";
+  EXPECT_EQ(Word(bytes, 66), 320) << name << ": BytesPerLine";
+  size_t end = bytes.size() - 769;
+  EXPECT_EQ(bytes[end], 12) << name << ": palette marker";
+  out.pixels.clear();
+  size_t at = 128;
+  while (at < end) {
+    uint8_t b = bytes[at++];
+    int run = 1;
+    if (b >= 192) {
+      run = b - 192;
+      ASSERT_LT(at, end) << name << ": run without its colour";
+      b = bytes[at++];
+    }
+    out.pixels.insert(out.pixels.end(), size_t(run), b);
+  }
+  ASSERT_EQ(out.pixels.size(), 320u * 179u) << name << ": the data decodes to exactly the picture";
+  for (size_t i = 0; i < 768; ++i) {
+    out.rawPalette[i] = bytes[end + 1 + i];
+    out.palette[i] = uint8_t((63 * out.rawPalette[i] + 128) / 256);
+  }
+}
+
+struct NamedHash {
+  const char* name;
+  uint32_t crc;
+};
+
+// Recorded from a build; a change to the generator must update these on purpose.
+constexpr NamedHash kHashes[] = {
+    // hashes begin
+    {"earths.pcx", 0x74a9d868u},
+    {"planets.pcx", 0xac85b13du},
+    {"pl2nets.pcx", 0x725a9086u},
+    {"earth2s.pcx", 0x42fcbde5u},
+    {"e3.pcx", 0x7407b995u},
+    {"e2.pcx", 0xbc47cee0u},
+    {"people.pcx", 0x07dd220eu},
+    {"gly.pcx", 0x471b2f21u},
+    {"jphoto.pcx", 0x1e12b15du},
+    {"VkHeals.pcx", 0x2a5fdf66u},
+    {"Tovan7.pcx", 0x12d300e7u},
+    {"greater.pcx", 0xe234dd22u},
+    {"tovan10.pcx", 0x3a934483u},
+    {"tovan9.pcx", 0x59336efbu},
+    {"hasno.pcx", 0x09e5a94du},
+    {"tovan12.pcx", 0x0ddb17f2u},
+    {"thanthis.pcx", 0xeb2cb8e8u},
+    {"thathe.pcx", 0x8c324739u},
+    {"tovan3.pcx", 0x4c2ed2feu},
+    {"hislife.pcx", 0x09bf2f21u},
+    {"tovan2.pcx", 0x1a6fd711u},
+    {"tovan5.pcx", 0x9203d9adu},
+    {"forhis.pcx", 0x03050aedu},
+    {"jbig.pcx", 0x73b0583au},
+    {"c4256.pcx", 0x8255fcb3u},
+    {"3c256.pcx", 0x96943261u},
+    {"hands.pcx", 0x6cafb9b2u},
+    {"feet.pcx", 0xf5a4f971u},
+    {"tovan4.pcx", 0x74364aafu},
+    {"tovan1.pcx", 0x8c9287cau},
+    {"c1256.pcx", 0xcb866f65u},
+    {"c1c256.pcx", 0x6c1557d8u},
+    {"c1d256.pcx", 0x689cb99fu},
+    {"sky1.pcx", 0xf8f65fd6u},
+    {"silou.pcx", 0xbc965df4u},
+    {"tovan6.pcx", 0xfc44bb2eu},
+    {"sky3.pcx", 0x0936bfacu},
+    {"sunset.pcx", 0x9f11ab62u},
+    {"goddem.pcx", 0xbe4dcaccu},
+    {"whilewe.pcx", 0xd7dfe6abu},
+    {"fonts.pcx", 0x2bb396c0u},
+    {"tkv.256", 0xa66240c1u},
+    // hashes end
+};
+
+const char* const kPictureNames[] = {
+    "earths.pcx",  "planets.pcx", "pl2nets.pcx",  "earth2s.pcx", "e3.pcx",      "e2.pcx",     "people.pcx",
+    "gly.pcx",     "jphoto.pcx",  "VkHeals.pcx",  "Tovan7.pcx",  "greater.pcx", "tovan10.pcx", "tovan9.pcx",
+    "hasno.pcx",   "tovan12.pcx", "thanthis.pcx", "thathe.pcx",  "tovan3.pcx",  "hislife.pcx", "tovan2.pcx",
+    "tovan5.pcx",  "forhis.pcx",  "jbig.pcx",     "c4256.pcx",   "3c256.pcx",   "hands.pcx",  "feet.pcx",
+    "tovan4.pcx",  "tovan1.pcx",  "c1256.pcx",    "c1c256.pcx",  "c1d256.pcx",  "sky1.pcx",   "silou.pcx",
+    "tovan6.pcx",  "sky3.pcx",    "sunset.pcx",   "goddem.pcx",  "whilewe.pcx",
+};
+
+const char* const kVerseSlides[] = {"greater.pcx", "hasno.pcx", "thanthis.pcx", "thathe.pcx",
+                                    "hislife.pcx", "forhis.pcx", "goddem.pcx",  "whilewe.pcx"};
+
+int CountInRange(const std::vector<uint8_t>& pixels, int first, int last) {
+  int n = 0;
+  for (uint8_t p : pixels) n += p >= first && p <= last;
+  return n;
+}
+
+}  // namespace
+
+TEST(ContentFiles, MatchTheRecordedHashes) {
+  std::string actual;
+  bool same = true;
+  for (const NamedHash& h : kHashes) {
+    std::vector<uint8_t> bytes = ReadFile(kContent + "/" + h.name);
+    uint32_t crc = uint32_t(crc32(0, bytes.data(), uInt(bytes.size())));
+    char line[96];
+    std::snprintf(line, sizeof line, "    {\"%s\", 0x%08xu},\n", h.name, crc);
+    actual += line;
+    same = same && crc == h.crc;
+  }
+  EXPECT_EQ(std::size(kHashes), 42u);
+  EXPECT_TRUE(same) << "generated content differs; the hashes now are:\n" << actual;
+}
+
+TEST(ContentPictures, AreRunLengthPcxWithTheGreyRampAndExactPaletteBytes) {
+  for (const char* name : kPictureNames) {
+    Picture p;
+    LoadPicture(name, p);
+    if (testing::Test::HasFatalFailure()) {
+      return;
+    }
+    for (int i = 0; i < 16; ++i)
+      for (int a = 0; a < 3; ++a) ASSERT_EQ(p.palette[i * 3 + a], 4 * i) << name << " entry " << i;
+    // Each stored byte is the one 8-bit value that the show's conversion turns back into the
+    // intended 6-bit value.
+    for (int i = 0; i < 768; ++i)
+      ASSERT_EQ(p.rawPalette[i], (p.palette[i] * 255 + 31) / 63) << name << " byte " << i;
+  }
+}
+
+TEST(ContentPictures, PaletteByteFormulaRoundTripsEverySixBitValue) {
+  for (int v = 0; v < 64; ++v) EXPECT_EQ((63 * ((v * 255 + 31) / 63) + 128) / 256, v);
+}
+
+TEST(ContentPictures, KeepToTheColourRangesTheTimelineNeeds) {
+  struct Rule {
+    const char* name;
+    int first, last;  // every pixel within
+  };
+  // c4256 and 3c256 share the screen with one palette split at 128 (the scroller over the
+  // picture); plain pictures stay off the grey ramp that the lyrics and captions use.
+  const Rule rules[] = {{"c4256.pcx", 16, 127}, {"3c256.pcx", 128, 255}};
+  for (const Rule& r : rules) {
+    Picture p;
+    LoadPicture(r.name, p);
+    EXPECT_EQ(CountInRange(p.pixels, r.first, r.last), 320 * 179) << r.name;
+  }
+  const std::set<std::string> rampUsers = {"silou.pcx", "e2.pcx", "tovan1.pcx", "greater.pcx", "hasno.pcx",
+                                           "thanthis.pcx", "thathe.pcx", "hislife.pcx", "forhis.pcx",
+                                           "goddem.pcx", "whilewe.pcx"};
+  for (const char* name : kPictureNames) {
+    if (rampUsers.count(name)) continue;
+    Picture p;
+    LoadPicture(name, p);
+    EXPECT_EQ(CountInRange(p.pixels, 16, 255), 320 * 179) << name;
+  }
+}
+
+TEST(ContentPictures, CrossMotifSharesOnePalette) {
+  Picture a, b, c;
+  LoadPicture("c1256.pcx", a);
+  LoadPicture("c1c256.pcx", b);
+  LoadPicture("c1d256.pcx", c);
+  EXPECT_EQ(0, std::memcmp(a.rawPalette, b.rawPalette, 768));
+  EXPECT_EQ(0, std::memcmp(a.rawPalette, c.rawPalette, 768));
+}
+
+TEST(ContentPictures, SilhouetteIsGreyRampOnSeeThroughBlack) {
+  Picture p;
+  LoadPicture("silou.pcx", p);
+  int ink = 0, clear = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 150; ++x) {
+      uint8_t v = p.pixels[size_t(y) * 320 + x];
+      ASSERT_LE(v, 15) << "silou at " << x << "," << y;
+      (v ? ink : clear)++;
+    }
+  EXPECT_GT(ink, 2000);
+  EXPECT_GT(clear, 8000);
+  // Row 0 lies in the sky: the overlay must let it through.
+  for (int x = 0; x < 150; ++x) EXPECT_EQ(p.pixels[size_t(x)], 0);
+}
+
+TEST(ContentPictures, VerseLetteringAndTheRisenRobeAreInTheGreyRamp) {
+  for (const char* name : kVerseSlides) {
+    Picture p;
+    LoadPicture(name, p);
+    EXPECT_GT(CountInRange(p.pixels, 12, 15), 400) << name << ": light letters";
+    EXPECT_GT(CountInRange(p.pixels, 16, 255), 320 * 179 / 2) << name << ": a coloured ground";
+    EXPECT_EQ(CountInRange(p.pixels, 0, 0), 0) << name;
+  }
+  // tovan1 is once revealed with entries 16..255 black: its robe alone must show.
+  Picture t;
+  LoadPicture("tovan1.pcx", t);
+  EXPECT_GT(CountInRange(t.pixels, 5, 15), 1500);
+}
+
+TEST(ContentFontPicture, GlyphsFillTheirRectanglesAndNothingElseIsInked) {
+  struct Rect {
+    int x1, x2, y1, y2;
+  };
+  // Font 1 then font 2: A..Z, full stop, comma, as the show cuts them.
+  const Rect rects[] = {
+      {1, 19, 1, 16},     {24, 39, 1, 16},    {44, 59, 1, 16},    {66, 82, 1, 16},    {88, 102, 1, 16},
+      {108, 121, 1, 16},  {126, 143, 1, 16},  {149, 165, 1, 16},  {171, 179, 1, 16},  {185, 198, 1, 16},
+      {205, 222, 1, 16},  {228, 241, 1, 16},  {247, 265, 1, 16},  {2, 18, 24, 39},    {23, 39, 24, 39},
+      {46, 60, 24, 39},   {65, 81, 24, 43},   {88, 104, 24, 39},  {109, 122, 24, 39}, {128, 144, 24, 39},
+      {149, 165, 24, 39}, {170, 186, 24, 39}, {191, 213, 24, 39}, {218, 235, 24, 39}, {240, 256, 24, 39},
+      {260, 273, 24, 39}, {281, 287, 33, 39}, {298, 304, 33, 42},
+      {4, 16, 49, 64},    {22, 32, 49, 64},   {39, 49, 49, 64},   {56, 67, 49, 64},   {74, 83, 49, 64},
+      {90, 100, 49, 64},  {106, 118, 49, 64}, {125, 136, 49, 64}, {143, 146, 49, 64}, {154, 162, 49, 64},
+      {169, 180, 49, 64}, {186, 195, 49, 64}, {4, 19, 73, 88},    {25, 36, 73, 88},   {43, 55, 73, 88},
+      {62, 72, 73, 88},   {79, 92, 73, 91},   {98, 109, 73, 88},  {115, 124, 73, 88}, {130, 141, 73, 88},
+      {148, 159, 73, 88}, {165, 177, 73, 88}, {182, 198, 73, 88}, {205, 217, 73, 88}, {223, 234, 73, 88},
+      {240, 249, 73, 88}, {257, 261, 84, 88}, {269, 274, 88, 91},
+  };
+  Picture p;
+  LoadPicture("fonts.pcx", p);
+  std::vector<bool> inRect(320 * 179, false);
+  for (size_t i = 0; i < std::size(rects); ++i) {
+    const Rect& r = rects[i];
+    bool top = false, bottom = false, left = false, right = false;
+    for (int y = r.y1; y <= r.y2; ++y)
+      for (int x = r.x1; x <= r.x2; ++x) {
+        uint8_t v = p.pixels[size_t(y) * 320 + x];
+        inRect[size_t(y) * 320 + x] = true;
+        EXPECT_LE(v, 15) << "glyph " << i << " uses a colour outside 1..15";
+        if (!v) continue;
+        top |= y == r.y1, bottom |= y == r.y2, left |= x == r.x1, right |= x == r.x2;
+      }
+    EXPECT_TRUE(top && bottom && left && right) << "glyph " << i << " does not fill its rectangle";
+  }
+  for (size_t i = 0; i < inRect.size(); ++i)
+    if (!inRect[i]) {
+      ASSERT_EQ(p.pixels[i], 0) << "ink outside the glyphs at " << i % 320 << "," << i / 320;
+    }
+  // The title is shown through this palette first: 1..15 rise in brightness, warm (gold).
+  for (int i = 1; i < 16; ++i) {
+    const uint8_t* c = &p.palette[i * 3];
+    EXPECT_GE(c[0], c[2]) << "entry " << i;
+    EXPECT_GT(c[0] * 3 + c[1] * 6 + c[2], p.palette[(i - 1) * 3] * 3 + p.palette[(i - 1) * 3 + 1] * 6 + p.palette[(i - 1) * 3 + 2]);
+  }
+}
+
+TEST(ContentTitle, LogoUsesColours48To251OfTheTitlePalette) {
+  EXPECT_EQ(ReadFile(kContent + "/tkv.256").size(), 768u);
+  const uint8_t header[6] = {109, 0, 75, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(TitleLogo, header, 6));
+  std::set<uint8_t> used;
+  for (int i = 0; i < kLogoWidth * kLogoHeight; ++i) {
+    uint8_t v = TitleLogo[6 + i];
+    ASSERT_GE(v, 48);
+    ASSERT_LE(v, 251);
+    used.insert(v);
+  }
+  EXPECT_GT(used.size(), 100u) << "the emblem is shaded, not flat";
+  std::vector<uint8_t> palette = ReadFile(kContent + "/tkv.256");
+  for (uint8_t v : palette) EXPECT_LE(v, 63);
+}
+
+TEST(ContentTitle, CommittedLogoSourceMatchesTheGenerator) {
+  const std::string tool = std::string(BINARY_DIR) + "/tools/contentgen/contentgen";
+  const std::string out = testing::TempDir() + "/logo.cpp";
+  if (!std::ifstream(tool)) GTEST_SKIP() << "contentgen not built";
+  ASSERT_EQ(std::system((tool + " --write-logo-source " + out).c_str()), 0);
+  EXPECT_EQ(ReadFile(out), ReadFile(std::string(SOURCE_DIR) + "/src/content/logo.cpp"))
+      << "run the content_logo_source target and commit src/content/logo.cpp";
+}
+
+TEST(ContentPictures, ImageMagickReadsEachAs8BitPcxWith256Colours) {
+  if (std::system("command -v identify >/dev/null 2>&1") != 0) {
+    if (std::getenv("CI")) FAIL() << "identify (ImageMagick) is missing";
+    GTEST_SKIP() << "identify (ImageMagick) is missing";
+  }
+  std::vector<std::string> names(std::begin(kPictureNames), std::end(kPictureNames));
+  names.push_back("fonts.pcx");
+  for (const std::string& name : names) {
+    std::string command = "identify -verbose '" + kContent + "/" + name + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << name << ":\n" << text.substr(0, 400);
+    EXPECT_NE(text.find("Format: PCX"), std::string::npos) << name;
+    EXPECT_NE(text.find("Geometry: 320x179+0+0"), std::string::npos) << name;
+    EXPECT_NE(text.find("Depth: 8-bit"), std::string::npos) << name;
+    EXPECT_NE(text.find("Colormap entries: 256"), std::string::npos) << name;
+  }
+}
+
+TEST(ContentLyrics, EightyNineLinesOfTheFontsAlphabet) {
+  EXPECT_TRUE(LyricLines[0].empty());
+  for (int k = 1; k <= kLyricLineCount; ++k) {
+    std::string_view line = LyricLines[k];
+    EXPECT_GE(line.size(), 4u) << "line " << k;
+    EXPECT_LE(line.size(), 28u) << "line " << k;
+    for (char ch : line)
+      EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || ch == ' ' || ch == '.' || ch == ',' || ch == '\'')
+          << "line " << k << " has '" << ch << "'";
+  }
+  std::set<std::string_view> distinct(LyricLines + 1, LyricLines + kLyricLineCount + 1);
+  EXPECT_GT(distinct.size(), 80u) << "the words are a song, not a placeholder";
+  for (int k = 6; k <= 89; ++k) EXPECT_GT(LyricCueTimes[k], LyricCueTimes[k - 1]);
+  EXPECT_EQ(LyricCueTimes[90], 0);
+}
