@@ -196,7 +196,7 @@ TEST_F(SongFile, LibopenmptReadsItQuietlyAndPlaysSixMinutes) {
 TEST_F(SongFile, XmpPlaysItToTheEnd) {
   std::filesystem::path wav = directory / "xmp.wav";
   CommandResult result = RunCommand("xmp --nocmd --norc -t 400 -o " + wav.string() + " " +
-                             (directory / "KORVANE.MOD").string());
+                                    (directory / "KORVANE.MOD").string());
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("Protracker M.K."), std::string::npos) << result.output;
   // 44.1 kHz, 16-bit stereo after a 44-byte header: the length of what it played.
@@ -220,9 +220,9 @@ TEST_F(SongFile, AMelodyNoteStartsWithinOneRowOfEveryLyricCue) {
   ASSERT_FALSE(noteTimes.empty());
   for (int line = 5; line <= kLyricLineCount; ++line) {
     double cue = LyricCueTimes[line] / 100.0;
-    double nearest = *std::min_element(noteTimes.begin(), noteTimes.end(), [cue](double a, double b) {
-      return std::abs(a - cue) < std::abs(b - cue);
-    });
+    double nearest = *std::min_element(
+        noteTimes.begin(), noteTimes.end(),
+        [cue](double a, double b) { return std::abs(a - cue) < std::abs(b - cue); });
     EXPECT_LE(std::abs(nearest - cue), kRowSeconds) << "line " << line << " cue " << cue;
   }
 }

@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <libopenmpt/libopenmpt.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <libopenmpt/libopenmpt.hpp>
 
 #include "content/content.h"
 #include "score.h"
@@ -58,7 +57,8 @@ bool CheckTiming(const Song& song, bool quiet) {
     bool ok = std::abs(distance) <= 1.0;
     good = good && ok;
     if (!quiet || !ok)
-      std::printf("%4d %9.2f %10.3f %+8.2f%s\n", line, cue, nearest, distance, ok ? "" : "  TOO FAR");
+      std::printf("%4d %9.2f %10.3f %+8.2f%s\n", line, cue, nearest, distance,
+                  ok ? "" : "  TOO FAR");
   }
   std::printf("songgen: %zu phrases, song ends at %.3f s, timing %s\n", starts.size(), end,
               good ? "fits every lyric cue" : "MISSES lyric cues");
@@ -110,8 +110,12 @@ bool RenderWav(const Song& song, const std::vector<uint8_t>& file, const std::st
               audio.size() / 2.0 / kRate, peak, 20 * std::log10(peak + 1e-12), clipped,
               log.str().empty() ? "" : ", player said: ", log.str().c_str());
   for (const SectionSpan& section : song.sections) {
-    size_t from = static_cast<size_t>((kLeadInRows * 2.5 / 16 + section.firstBar * 2.5) * kRate) * 2;
-    size_t to = static_cast<size_t>((kLeadInRows * 2.5 / 16 + (section.firstBar + section.barCount) * 2.5) * kRate) * 2;
+    size_t from =
+        static_cast<size_t>((kLeadInRows * 2.5 / 16 + section.firstBar * 2.5) * kRate) * 2;
+    size_t to =
+        static_cast<size_t>((kLeadInRows * 2.5 / 16 + (section.firstBar + section.barCount) * 2.5) *
+                            kRate) *
+        2;
     to = std::min(to, audio.size());
     double sum = 0, sectionPeak = 0;
     for (size_t i = from; i < to; ++i) {
@@ -120,8 +124,8 @@ bool RenderWav(const Song& song, const std::vector<uint8_t>& file, const std::st
     }
     double rms = std::sqrt(sum / std::max<size_t>(1, to - from));
     std::printf("  %-18s bars %3d-%3d  rms %6.1f dBFS  peak %6.1f dBFS\n", section.name.c_str(),
-                section.firstBar, section.firstBar + section.barCount - 1, 20 * std::log10(rms + 1e-12),
-                20 * std::log10(sectionPeak + 1e-12));
+                section.firstBar, section.firstBar + section.barCount - 1,
+                20 * std::log10(rms + 1e-12), 20 * std::log10(sectionPeak + 1e-12));
   }
   return true;
 }

@@ -32,7 +32,8 @@ std::vector<uint8_t> WriteModule(const Module& module) {
   PutText(out, module.title, 20);
   for (int slot = 0; slot < kSampleSlots; ++slot) {
     SongSample empty;
-    const SongSample& s = slot < static_cast<int>(module.samples.size()) ? module.samples[slot] : empty;
+    const SongSample& s =
+        slot < static_cast<int>(module.samples.size()) ? module.samples[slot] : empty;
     if (s.data.size() % 2 || s.data.size() > 131070) throw std::runtime_error("bad sample size");
     PutText(out, s.name, 22);
     PutWordBigEndian(out, static_cast<int>(s.data.size() / 2));

@@ -16,10 +16,10 @@ inline constexpr int kNoteCount = 36;  // C-1 .. B-3
 extern const int kPeriods[kNoteCount];
 
 struct Cell {
-  int note = -1;    // index into kPeriods, -1 for none
-  int sample = 0;   // 1..31, 0 for none
-  int effect = 0;   // 0..15
-  int param = 0;    // 0..255
+  int note = -1;   // index into kPeriods, -1 for none
+  int sample = 0;  // 1..31, 0 for none
+  int effect = 0;  // 0..15
+  int param = 0;   // 0..255
 };
 
 struct Pattern {

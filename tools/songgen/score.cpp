@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr int kLeadChannel = 0;   // left
-constexpr int kPadChannel = 1;    // right
-constexpr int kBassChannel = 2;   // right
-constexpr int kRhythmChannel = 3; // left: drums, or the plucked arpeggio where there are none
+constexpr int kLeadChannel = 0;    // left
+constexpr int kPadChannel = 1;     // right
+constexpr int kBassChannel = 2;    // right
+constexpr int kRhythmChannel = 3;  // left: drums, or the plucked arpeggio where there are none
 
 enum SampleSlot {
   kPadMajor = 1,
@@ -51,24 +51,25 @@ struct Section {
   const char* name;
   int firstBar;
   const char* chords;
-  const char* drums;  // K kick, k soft kick, S snare, s ghost snare, H hat, h soft hat
-  const char* arp;    // 1..6: root, third, fifth, octave, tenth, twelfth of the chord
+  const char* drums;     // K kick, k soft kick, S snare, s ghost snare, H hat, h soft hat
+  const char* arp;       // 1..6: root, third, fifth, octave, tenth, twelfth of the chord
   const char* bassline;  // R root (or the slash note), F fifth, O octave
   Level pad, bass, rhythm, lead;
 };
 
 constexpr Section kSections[] = {
-    {"title", 0, "D | D | G | A", "", "1...3...4...3...", "", Ramp(0, 40), Hold(0), Ramp(0, 20), Hold(0)},
+    {"title", 0, "D | D | G | A", "", "1...3...4...3...", "", Ramp(0, 40), Hold(0), Ramp(0, 20),
+     Hold(0)},
     {"earth", 4, "Bm | G | D | A | Bm | G | Em | A", "", "1.3.4.3.5.4.3.4.", "R...............",
      Hold(40), Hold(34), Hold(20), Hold(34)},
     {"in the beginning", 12, "D | A/C# | Bm | G", "", "1.3.4.5.4.3.4.3.", "R.......F.......",
      Hold(44), Hold(40), Hold(22), Hold(42)},
     {"god saw all", 16, "D/F# | Em | A | D | G | D/F# | Em | A | Bm", "K...h...S...h...", "",
      "R.....R.F.......", Hold(46), Hold(44), Hold(28), Hold(44)},
-    {"the fall", 25, "Bm | G | Em | F# | Bm | G | Em F#", "K.......S.......", "", "R.....R.F.......",
-     Hold(46), Hold(46), Hold(32), Hold(44)},
-    {"so loved", 32, "G | D/F# | Em | A", "K...h.h.S...h.h.", "", "R.....R.F.......", Hold(46), Hold(46),
-     Hold(30), Hold(46)},
+    {"the fall", 25, "Bm | G | Em | F# | Bm | G | Em F#", "K.......S.......", "",
+     "R.....R.F.......", Hold(46), Hold(46), Hold(32), Hold(44)},
+    {"so loved", 32, "G | D/F# | Em | A", "K...h.h.S...h.h.", "", "R.....R.F.......", Hold(46),
+     Hold(46), Hold(30), Hold(46)},
     {"his only son", 36, "G | D/F# | Em | Asus A | A", "", "1.3.4.5.6.5.4.3.", "R...............",
      Hold(40), Hold(36), Hold(20), Hold(38)},
     {"jesus", 41, "G | C | G | D", "", "1.3.4.3.5.3.4.3.", "R.......R.......", Hold(44), Hold(40),
@@ -92,10 +93,10 @@ constexpr Section kSections[] = {
      "R.......F.......", Hold(46), Hold(44), Hold(30), Hold(46)},
     {"last verse", 119, "D | G | D/F# | Em | A | Bm | G | Em | A | D | G | Bm | Em | A",
      "K.h.S.h.K.h.S.h.", "", "R..R..F.R...O...", Hold(48), Hold(50), Hold(38), Hold(50)},
-    {"finale", 133, "A | D | A/C# | Bm | G | D/F# | Em A", "K.h.S.h.K.hhS.hh", "", "R.RR..F.R.R...O.",
-     Hold(56), Hold(56), Hold(46), Hold(58)},
-    {"amen", 140, "G | D | D | D", "", "1...3...4...5...", "R...............", Ramp(56, 0), Ramp(52, 0),
-     Ramp(24, 0), Ramp(56, 0)},
+    {"finale", 133, "A | D | A/C# | Bm | G | D/F# | Em A", "K.h.S.h.K.hhS.hh", "",
+     "R.RR..F.R.R...O.", Hold(56), Hold(56), Hold(46), Hold(58)},
+    {"amen", 140, "G | D | D | D", "", "1...3...4...5...", "R...............", Ramp(56, 0),
+     Ramp(52, 0), Ramp(24, 0), Ramp(56, 0)},
 };
 
 struct Phrase {
@@ -121,98 +122,99 @@ constexpr Phrase kPhrases[] = {
     {"23:10", "C#2:2 D-2:2 E-2:2 F#2:6 D-2:2"},                          // 12
     {"24:10", "B-1:2 C#2:2 D-2:2 F#2:6 E-2:2 D-2:2"},                    // 13
     // The fall.
-    {"25:10", "D-2:2 C#2:2 B-1:2 B-1:4 D-2:4 G-2:4"},            // 14
-    {"26:13", "G-2:3 B-2:6 A-2:2 G-2:4"},                        // 15
-    {"27:13", "G-2:3 F#2:6 A#1:2 C#2:4"},                        // 16
-    {"28:14", "C#2:2 D-2:6 B-1:4"},                              // 17
-    {"29:11", "F#2:1 F#2:2 E-2:2 D-2:6 B-1:4"},                  // 18
-    {"30:11", "B-1:1 D-2:2 E-2:2 G-2:6 E-2:2 C#2:4"},            // 19
+    {"25:10", "D-2:2 C#2:2 B-1:2 B-1:4 D-2:4 G-2:4"},  // 14
+    {"26:13", "G-2:3 B-2:6 A-2:2 G-2:4"},              // 15
+    {"27:13", "G-2:3 F#2:6 A#1:2 C#2:4"},              // 16
+    {"28:14", "C#2:2 D-2:6 B-1:4"},                    // 17
+    {"29:11", "F#2:1 F#2:2 E-2:2 D-2:6 B-1:4"},        // 18
+    {"30:11", "B-1:1 D-2:2 E-2:2 G-2:6 E-2:2 C#2:4"},  // 19
     // For God so loved.
     {"31:12", "A#1:2 C#2:2 D-2:4 D-2:4 G-2:4 B-2:4 A-2:8 F#2:4"},  // 20
     {"33:14", "A-1:2 B-1:4 E-2:4 G-2:6"},                          // 21
     {"34:14", "F#2:2 E-2:6 C#2:2 A-1:8"},                          // 22
     {"36:0", "D-3:6 B-2:2 G-2:8 A-2:6 F#2:2 D-2:8 E-2:4 G-2:4 B-2:8 D-3:8 C#3:8 E-2:8"},
     // Jesus and the healing.
-    {"41:8", "D-2:2 G-2:2 A-2:2 B-2:2 C-3:6 B-2:2 A-2:4 G-2:4 D-2:4"},            // 23
-    {"43:6", "B-1:2 C-2:2 D-2:2 G-2:4 F#2:6 E-2:2 D-2:4 A-1:4 B-1:6"},            // 24
-    {"45:7", "B-1:1 E-2:2 F#2:2 G-2:4 G-2:6 E-2:2 C-2:4 E-2:4 D-2:4"},            // 25
-    {"47:5", "D-2:1 G-2:2 A-2:2 B-2:6"},                                          // 26
-    {"48:2", "C-3:2 B-2:2 A-2:4 E-2:6"},                                          // 27
-    {"49:3", "D-2:1 F#2:2 A-2:4 C-3:2 A-2:4"},                                    // 28
-    {"50:2", "B-2:2 A-2:2 G-2:4 D-2:6"},                                          // 29
-    {"51:2", "E-2:2 G-2:4 F#2:4 A-2:4"},                                          // 30
+    {"41:8", "D-2:2 G-2:2 A-2:2 B-2:2 C-3:6 B-2:2 A-2:4 G-2:4 D-2:4"},  // 23
+    {"43:6", "B-1:2 C-2:2 D-2:2 G-2:4 F#2:6 E-2:2 D-2:4 A-1:4 B-1:6"},  // 24
+    {"45:7", "B-1:1 E-2:2 F#2:2 G-2:4 G-2:6 E-2:2 C-2:4 E-2:4 D-2:4"},  // 25
+    {"47:5", "D-2:1 G-2:2 A-2:2 B-2:6"},                                // 26
+    {"48:2", "C-3:2 B-2:2 A-2:4 E-2:6"},                                // 27
+    {"49:3", "D-2:1 F#2:2 A-2:4 C-3:2 A-2:4"},                          // 28
+    {"50:2", "B-2:2 A-2:2 G-2:4 D-2:6"},                                // 29
+    {"51:2", "E-2:2 G-2:4 F#2:4 A-2:4"},                                // 30
     // Greater love.
-    {"52:2", "D-2:2 G-2:2 G-2:4 B-2:4 A-2:2"},                                    // 31
-    {"53:2", "A-2:2 F#2:2 F#2:4 A-2:4 D-3:2"},                                    // 32
-    {"54:2", "D-3:2 B-2:2 G-2:4 E-2:6"},                                          // 33
-    {"55:1", "E-2:1 G-2:2 C-3:6 B-2:2 G-2:4 A-2:6 G-2:2 E-2:8 F#2:6"},            // 34
-    {"57:9", "A-2:1 A-2:2 B-2:2 A-2:2 G-2:4"},                                    // 35
-    {"58:6", "D-2:2 E-2:2 G-2:4 B-1:2"},                                          // 36
-    {"59:2", "C-2:2 E-2:2 G-2:4 E-2:2 D-2:2 C-2:2"},                              // 37
-    {"60:2", "B-1:2 D-2:2 G-2:4 A-2:4 B-2:2"},                                    // 38
-    {"61:2", "A-2:2 A-2:2 F#2:4 D-2:6"},                                          // 39
-    {"62:5", "E-2:1 G-2:2 B-2:4 A-2:2 G-2:2"},                                    // 40
-    {"63:2", "E-2:2 G-2:2 C-3:6 B-2:2 G-2:2"},                                    // 41
-    {"64:3", "A-2:1 C-3:2 B-2:2 A-2:4 E-2:4 F#2:4"},                              // 42
-    {"65:5", "A-1:1 D-2:2 E-2:2 F#2:4 A-2:2"},                                    // 43
-    {"66:3", "B-2:1 B-2:2 A-2:2 G-2:4 D-2:4"},                                    // 44
-    {"67:3", "C-3:1 C-3:2 B-2:2 G-2:4 E-2:2"},                                    // 45
-    {"67:15", "E-2:1 A-2:6 G-2:2 E-2:4 C-2:4 B-1:4"},                             // 46
-    {"69:5", "E-2:1 G-2:2 B-2:4 A-2:2 G-2:2"},                                    // 47
-    {"70:4", "C-3:4 B-2:2 A-2:2 G-2:4 A-2:6"},                                    // 48
-    {"71:7", "F#2:1 A-2:2 D-3:6 C-3:8 B-2:4 G-2:4 A-2:16"},                       // 49
+    {"52:2", "D-2:2 G-2:2 G-2:4 B-2:4 A-2:2"},                          // 31
+    {"53:2", "A-2:2 F#2:2 F#2:4 A-2:4 D-3:2"},                          // 32
+    {"54:2", "D-3:2 B-2:2 G-2:4 E-2:6"},                                // 33
+    {"55:1", "E-2:1 G-2:2 C-3:6 B-2:2 G-2:4 A-2:6 G-2:2 E-2:8 F#2:6"},  // 34
+    {"57:9", "A-2:1 A-2:2 B-2:2 A-2:2 G-2:4"},                          // 35
+    {"58:6", "D-2:2 E-2:2 G-2:4 B-1:2"},                                // 36
+    {"59:2", "C-2:2 E-2:2 G-2:4 E-2:2 D-2:2 C-2:2"},                    // 37
+    {"60:2", "B-1:2 D-2:2 G-2:4 A-2:4 B-2:2"},                          // 38
+    {"61:2", "A-2:2 A-2:2 F#2:4 D-2:6"},                                // 39
+    {"62:5", "E-2:1 G-2:2 B-2:4 A-2:2 G-2:2"},                          // 40
+    {"63:2", "E-2:2 G-2:2 C-3:6 B-2:2 G-2:2"},                          // 41
+    {"64:3", "A-2:1 C-3:2 B-2:2 A-2:4 E-2:4 F#2:4"},                    // 42
+    {"65:5", "A-1:1 D-2:2 E-2:2 F#2:4 A-2:2"},                          // 43
+    {"66:3", "B-2:1 B-2:2 A-2:2 G-2:4 D-2:4"},                          // 44
+    {"67:3", "C-3:1 C-3:2 B-2:2 G-2:4 E-2:2"},                          // 45
+    {"67:15", "E-2:1 A-2:6 G-2:2 E-2:4 C-2:4 B-1:4"},                   // 46
+    {"69:5", "E-2:1 G-2:2 B-2:4 A-2:2 G-2:2"},                          // 47
+    {"70:4", "C-3:4 B-2:2 A-2:2 G-2:4 A-2:6"},                          // 48
+    {"71:7", "F#2:1 A-2:2 D-3:6 C-3:8 B-2:4 G-2:4 A-2:16"},             // 49
     // The bridge into the crosses.
     {"74:0", "B-2:6 G-2:2 E-2:8 C-3:6 B-2:2 G-2:8 A-2:6 C-3:2 E-3:8 D#3:12"},
     // The crosses: calls and answers.
-    {"77:13", "B-1:1 D#2:2 E-2:4"},                                               // 50
-    {"78:6", "G-2:2 F#2:2 E-2:2 B-2:4 C-3:4 B-2:2 G-2:2 E-2:4"},                  // 51
-    {"79:13", "E-2:1 G-2:2 A-2:4"},                                               // 52
-    {"80:6", "C-3:2 B-2:2 A-2:2 E-2:4 D#2:4 F#2:2 A-2:2 B-2:4"},                  // 53
-    {"81:13", "B-2:1 A-2:2 G-2:4"},                                               // 54
-    {"82:6", "E-2:2 F#2:2 G-2:2 B-2:4 C-3:6 G-2:2"},                              // 55
-    {"83:9", "E-2:1 E-2:2 G-2:2 C-3:2 D-3:6 C-3:2 A-2:4 F#2:4 D#2:8 F#2:4"},      // 56
-    {"85:13", "B-1:1 D#2:2 E-2:6"},                                               // 57
-    {"86:7", "G-2:1 B-2:2 E-3:2 D-3:2 B-2:2 C-3:6 G-2:2 E-2:4"},                  // 58
-    {"87:14", "E-2:2 A-2:6 B-2:2 C-3:4 E-3:4 D#3:8 B-2:4"},                       // 59
-    {"89:14", "A-2:2 G-2:6"},                                                     // 60
-    {"90:8", "E-2:2 G-2:2 C-3:4 B-2:8"},                                          // 61
-    {"91:10", "B-2:2 A-2:2 F#2:2 G-2:8 E-2:8 E-2:12"},                            // 62
+    {"77:13", "B-1:1 D#2:2 E-2:4"},                                           // 50
+    {"78:6", "G-2:2 F#2:2 E-2:2 B-2:4 C-3:4 B-2:2 G-2:2 E-2:4"},              // 51
+    {"79:13", "E-2:1 G-2:2 A-2:4"},                                           // 52
+    {"80:6", "C-3:2 B-2:2 A-2:2 E-2:4 D#2:4 F#2:2 A-2:2 B-2:4"},              // 53
+    {"81:13", "B-2:1 A-2:2 G-2:4"},                                           // 54
+    {"82:6", "E-2:2 F#2:2 G-2:2 B-2:4 C-3:6 G-2:2"},                          // 55
+    {"83:9", "E-2:1 E-2:2 G-2:2 C-3:2 D-3:6 C-3:2 A-2:4 F#2:4 D#2:8 F#2:4"},  // 56
+    {"85:13", "B-1:1 D#2:2 E-2:6"},                                           // 57
+    {"86:7", "G-2:1 B-2:2 E-3:2 D-3:2 B-2:2 C-3:6 G-2:2 E-2:4"},              // 58
+    {"87:14", "E-2:2 A-2:6 B-2:2 C-3:4 E-3:4 D#3:8 B-2:4"},                   // 59
+    {"89:14", "A-2:2 G-2:6"},                                                 // 60
+    {"90:8", "E-2:2 G-2:2 C-3:4 B-2:8"},                                      // 61
+    {"91:10", "B-2:2 A-2:2 F#2:2 G-2:8 E-2:8 E-2:12"},                        // 62
     // The silhouette and the sky.
-    {"94:1", "D-2:1 G-2:2 B-2:4 A-2:2"},                                          // 63
-    {"94:12", "G-2:2 A-2:2 F#2:6 E-2:2 D-2:6"},                                   // 64
-    {"96:1", "E-2:1 G-2:2 C-3:4"},                                                // 65
-    {"96:10", "B-2:2 A-2:2 G-2:2 D-3:6 B-2:2 G-2:6"},                             // 66
-    {"98:2", "C-3:2 B-2:2 A-2:4 E-2:6 F#2:4 A-2:4 D-2:4"},                        // 67
-    {"99:13", "E-2:1 F#2:2 G-2:6"},                                               // 68
-    {"100:9", "B-1:1 D-2:2 G-2:2 B-2:2 B-2:6 A-2:2 G-2:4 E-2:4"},                 // 69
-    {"102:1", "G-2:1 C-3:4 B-2:2 G-2:4 E-2:4 F#2:6 E-2:2 D-2:4 A-2:4"},           // 70
-    {"104:1", "D-2:1 G-2:4 A-2:2 B-2:4 D-3:4 E-3:6 D-3:2 C-3:4 G-2:4"},           // 71
-    {"106:3", "F#2:1 A-2:2 D-3:4"},                                               // 72
+    {"94:1", "D-2:1 G-2:2 B-2:4 A-2:2"},                                 // 63
+    {"94:12", "G-2:2 A-2:2 F#2:6 E-2:2 D-2:6"},                          // 64
+    {"96:1", "E-2:1 G-2:2 C-3:4"},                                       // 65
+    {"96:10", "B-2:2 A-2:2 G-2:2 D-3:6 B-2:2 G-2:6"},                    // 66
+    {"98:2", "C-3:2 B-2:2 A-2:4 E-2:6 F#2:4 A-2:4 D-2:4"},               // 67
+    {"99:13", "E-2:1 F#2:2 G-2:6"},                                      // 68
+    {"100:9", "B-1:1 D-2:2 G-2:2 B-2:2 B-2:6 A-2:2 G-2:4 E-2:4"},        // 69
+    {"102:1", "G-2:1 C-3:4 B-2:2 G-2:4 E-2:4 F#2:6 E-2:2 D-2:4 A-2:4"},  // 70
+    {"104:1", "D-2:1 G-2:4 A-2:2 B-2:4 D-3:4 E-3:6 D-3:2 C-3:4 G-2:4"},  // 71
+    {"106:3", "F#2:1 A-2:2 D-3:4"},                                      // 72
     // Glory.
-    {"106:12", "A-2:2 B-2:2 A-2:6 F#2:2 D-2:4"},                                  // 73
-    {"107:13", "D-2:1 E-2:2 E-2:6 C#3:2 A-2:4 E-2:4 F#2:8 D-2:4"},                // 74
-    {"109:14", "A-2:2 B-2:6 D-3:4"},                                              // 75
-    {"110:13", "D-3:1 C#3:2 C#3:6 E-3:2"},                                        // 76
-    {"111:12", "A-2:2 A-2:2 B-2:8 F#2:8 G-2:12"},                                 // 77
+    {"106:12", "A-2:2 B-2:2 A-2:6 F#2:2 D-2:4"},                    // 73
+    {"107:13", "D-2:1 E-2:2 E-2:6 C#3:2 A-2:4 E-2:4 F#2:8 D-2:4"},  // 74
+    {"109:14", "A-2:2 B-2:6 D-3:4"},                                // 75
+    {"110:13", "D-3:1 C#3:2 C#3:6 E-3:2"},                          // 76
+    {"111:12", "A-2:2 A-2:2 B-2:8 F#2:8 G-2:12"},                   // 77
     // While we were yet sinners.
     {"114:0", "A-2:4 F#2:4 D-2:8 E-2:6 C#2:2 A-1:8 B-1:6 C#2:2 D-2:4 F#2:4 G-2:8 B-2:8 A-2:8"},
     // The last verse.
-    {"119:0", "D-2:2 F#2:2 A-2:4 F#2:2"},                                         // 78
-    {"119:12", "A-2:2 B-2:2 D-3:6 B-2:2"},                                        // 79
-    {"120:11", "G-2:1 A-2:2 B-2:2 A-2:6 F#2:2 D-2:8 E-2:4 G-2:4"},                // 80
-    {"122:11", "B-1:1 D-2:2 E-2:2 E-2:6 C#2:2 A-1:4 C#2:4 D-2:6"},                // 81
-    {"124:9", "F#2:1 F#2:2 E-2:2 D-2:2 D-2:4 B-1:4"},                             // 82
-    {"125:11", "G-2:1 A-2:2 B-2:2 B-2:6 G-2:2 E-2:2"},                            // 83
-    {"126:12", "G-2:2 F#2:2 E-2:4 C#2:4"},                                        // 84
-    {"127:10", "A-1:2 C#2:2 E-2:2 F#2:6 D-2:4"},                                  // 85
-    {"128:12", "A-2:2 A-2:2 B-2:6 A-2:2 G-2:4 D-2:4 D-2:6 F#2:4"},                // 86
-    {"130:12", "B-2:2 A-2:2 G-2:6"},                                              // 87
-    {"131:10", "E-2:2 F#2:2 G-2:2 A-2:6 C#3:4"},                                  // 88
-    {"132:13", "E-3:1 D-3:2 C#3:8 E-3:4"},                                        // 89
+    {"119:0", "D-2:2 F#2:2 A-2:4 F#2:2"},                           // 78
+    {"119:12", "A-2:2 B-2:2 D-3:6 B-2:2"},                          // 79
+    {"120:11", "G-2:1 A-2:2 B-2:2 A-2:6 F#2:2 D-2:8 E-2:4 G-2:4"},  // 80
+    {"122:11", "B-1:1 D-2:2 E-2:2 E-2:6 C#2:2 A-1:4 C#2:4 D-2:6"},  // 81
+    {"124:9", "F#2:1 F#2:2 E-2:2 D-2:2 D-2:4 B-1:4"},               // 82
+    {"125:11", "G-2:1 A-2:2 B-2:2 B-2:6 G-2:2 E-2:2"},              // 83
+    {"126:12", "G-2:2 F#2:2 E-2:4 C#2:4"},                          // 84
+    {"127:10", "A-1:2 C#2:2 E-2:2 F#2:6 D-2:4"},                    // 85
+    {"128:12", "A-2:2 A-2:2 B-2:6 A-2:2 G-2:4 D-2:4 D-2:6 F#2:4"},  // 86
+    {"130:12", "B-2:2 A-2:2 G-2:6"},                                // 87
+    {"131:10", "E-2:2 F#2:2 G-2:2 A-2:6 C#3:4"},                    // 88
+    {"132:13", "E-3:1 D-3:2 C#3:8 E-3:4"},                          // 89
     // The full chorus: the creation's tune an octave up, then the amen.
     {"133:14", "A-2:2 D-3:4 D-3:4 F#3:4 A-3:4 A-3:4 G-3:2 F#3:2 E-3:6"},
-    {"135:14", "A-2:2 B-2:4 C#3:4 D-3:4 F#3:4 G-3:6 F#3:2 D-3:6 B-2:2 A-2:4 F#3:4 D-3:8 "
-               "E-3:6 G-3:2 C#3:6 E-3:2"},
+    {"135:14",
+     "A-2:2 B-2:4 C#3:4 D-3:4 F#3:4 G-3:6 F#3:2 D-3:6 B-2:2 A-2:4 F#3:4 D-3:8 "
+     "E-3:6 G-3:2 C#3:6 E-3:2"},
     {"140:0", "D-3:8 B-2:8 A-2:48"},
 };
 
@@ -224,14 +226,14 @@ struct DrumHit {
   double loudness;
 };
 constexpr DrumHit kDrumHits[] = {
-    {'K', kKick, kNoteC3, 1.0},  {'k', kKick, kNoteC3, 0.6},  {'S', kSnare, kNoteA3, 0.9},
+    {'K', kKick, kNoteC3, 1.0},   {'k', kKick, kNoteC3, 0.6}, {'S', kSnare, kNoteA3, 0.9},
     {'s', kSnare, kNoteA3, 0.45}, {'H', kHat, kNoteB3, 0.55}, {'h', kHat, kNoteB3, 0.35},
 };
 
 struct Chord {
-  int root;      // pitch class, C = 0
-  int bass;      // pitch class of the bass note
-  int quality;   // kPadMajor, kPadMinor or kPadSus
+  int root;     // pitch class, C = 0
+  int bass;     // pitch class of the bass note
+  int quality;  // kPadMajor, kPadMinor or kPadSus
 };
 
 constexpr int kMajorTones[] = {0, 4, 7, 12, 16, 19};
@@ -260,10 +262,14 @@ Chord ParseChord(std::string_view symbol) {
   chord.root = PitchClass(main);
   size_t qualityAt = main.size() > 1 && (main[1] == '#' || main[1] == 'b') ? 2 : 1;
   std::string_view quality = main.substr(qualityAt);
-  if (quality.empty()) chord.quality = kPadMajor;
-  else if (quality == "m") chord.quality = kPadMinor;
-  else if (quality == "sus") chord.quality = kPadSus;
-  else throw std::runtime_error("unknown chord quality in " + std::string(symbol));
+  if (quality.empty())
+    chord.quality = kPadMajor;
+  else if (quality == "m")
+    chord.quality = kPadMinor;
+  else if (quality == "sus")
+    chord.quality = kPadSus;
+  else
+    throw std::runtime_error("unknown chord quality in " + std::string(symbol));
   chord.bass = slash == std::string_view::npos ? chord.root : PitchClass(symbol.substr(slash + 1));
   return chord;
 }
@@ -311,8 +317,8 @@ struct Event {
 struct Arrangement {
   int rowCount = SongRow(kBarCount, 0);
   std::vector<Event> channels[kChannels];
-  std::vector<Chord> chordAt;      // per song row
-  std::vector<int> sectionAt;      // per song row
+  std::vector<Chord> chordAt;  // per song row
+  std::vector<int> sectionAt;  // per song row
   Arrangement() {
     for (auto& c : channels) c.resize(rowCount);
     chordAt.resize(rowCount);
@@ -477,7 +483,8 @@ Song ComposeSong() {
   for (int s = 0; s < sectionCount; ++s) {
     int lastBar = s + 1 < sectionCount ? kSections[s + 1].firstBar : kBarCount;
     LayChords(arrangement, s, lastBar);
-    song.sections.push_back({kSections[s].name, kSections[s].firstBar, lastBar - kSections[s].firstBar});
+    song.sections.push_back(
+        {kSections[s].name, kSections[s].firstBar, lastBar - kSections[s].firstBar});
   }
   for (int s = 0; s < sectionCount; ++s) {
     int first = SongRow(kSections[s].firstBar, 0);
@@ -494,10 +501,14 @@ Song ComposeSong() {
   const int major[] = {0, 7, 12, 16};
   const int minor[] = {0, 7, 12, 15};
   const int sus[] = {0, 7, 12, 17};
-  module.samples = {MakePad("pad major", major, 4), MakePad("pad minor", minor, 4),
-                    MakePad("pad sus4", sus, 4),    MakeBass(),
-                    MakeBell(),                     MakePluck(),
-                    MakeKick(),                     MakeSnare(),
+  module.samples = {MakePad("pad major", major, 4),
+                    MakePad("pad minor", minor, 4),
+                    MakePad("pad sus4", sus, 4),
+                    MakeBass(),
+                    MakeBell(),
+                    MakePluck(),
+                    MakeKick(),
+                    MakeSnare(),
                     MakeHat()};
 
   // The lead-in row sets speed 6 and tempo 96 and breaks to the first bar; from there every
@@ -529,7 +540,8 @@ Song ComposeSong() {
   for (const Pattern& pattern : patterns) {
     int found = -1;
     for (size_t i = 0; i < module.patterns.size(); ++i)
-      if (std::memcmp(&module.patterns[i], &pattern, sizeof(Pattern)) == 0) found = static_cast<int>(i);
+      if (std::memcmp(&module.patterns[i], &pattern, sizeof(Pattern)) == 0)
+        found = static_cast<int>(i);
     if (found < 0) {
       found = static_cast<int>(module.patterns.size());
       module.patterns.push_back(pattern);

@@ -19,9 +19,9 @@ struct SectionSpan {
 
 struct Song {
   Module module;
-  std::vector<int> phraseStarts;        // song rows (lead-in row = 0) where a melodic line begins
+  std::vector<int> phraseStarts;  // song rows (lead-in row = 0) where a melodic line begins
   std::vector<SectionSpan> sections;
-  std::vector<std::string> colourNotes; // long melody notes outside their chord, for review
+  std::vector<std::string> colourNotes;  // long melody notes outside their chord, for review
 };
 
 Song ComposeSong();

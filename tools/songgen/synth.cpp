@@ -137,10 +137,10 @@ SongSample MakePad(const char* name, const int* intervals, int intervalCount) {
   static constexpr double kToneWeight[] = {1.0, 0.8, 0.7, 0.6, 0.5};
 
   struct Partial {
-    int64_t cycles;   // per loop
-    int64_t offset;   // starting phase, in table steps
+    int64_t cycles;  // per loop
+    int64_t offset;  // starting phase, in table steps
     double amplitude;
-    double frequency; // Hz
+    double frequency;  // Hz
   };
   std::vector<Partial> partials;
   Noise noise{0x5eed1234u + static_cast<uint32_t>(intervals[intervalCount - 1])};

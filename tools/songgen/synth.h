@@ -7,11 +7,11 @@
 
 // One instrument as it goes into the module: 8-bit signed data and its header fields.
 struct SongSample {
-  std::string name;             // up to 22 characters
-  std::vector<int8_t> data;     // even length
-  int volume = 64;              // 0..64
-  int loopStart = 0;            // bytes, even
-  int loopLength = 0;           // bytes, even; 0 means one-shot
+  std::string name;          // up to 22 characters
+  std::vector<int8_t> data;  // even length
+  int volume = 64;           // 0..64
+  int loopStart = 0;         // bytes, even
+  int loopLength = 0;        // bytes, even; 0 means one-shot
 };
 
 // The playback rate of a ProTracker period (PAL clock).
