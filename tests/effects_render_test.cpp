@@ -1,0 +1,213 @@
+// Renders frames of each effect family with two of the default pictures to PNG files, for looking
+// at. Runs only when EFFECTS_PNG_DIR names the directory to write to.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "effects/effects.h"
+#include "graphics/graphics.h"
+#include "platform/platform.h"
+#include "show/show.h"
+
+namespace {
+
+void WritePng(const std::string& path, const uint8_t* page0, const uint8_t* dac) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(320 * 3);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x)
+      for (int k = 0; k < 3; ++k)
+        row[x * 3 + k] = png_byte(dac[page0[y * 320 + x] * 3 + k] * 255 / 63);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(file);
+}
+
+struct Scene {
+  const char* name;
+  std::function<void()> call;
+  std::set<uint32_t> frames;  // frame numbers within the effect to write
+};
+
+TEST(EffectsRender, WritesFramesOfEachFamily) {
+  const char* out = std::getenv("EFFECTS_PNG_DIR");
+  if (out == nullptr) GTEST_SKIP() << "set EFFECTS_PNG_DIR to write the frames";
+  if (!std::filesystem::exists(std::filesystem::path(CONTENT_DIR) / "earths.pcx"))
+    GTEST_SKIP() << "no default pictures in " << CONTENT_DIR;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(CONTENT_DIR);
+  std::filesystem::create_directories(out);
+
+  ResetShowState();
+  ResetGraphicsState();
+  ResetEffectsState();
+  std::string prefix;
+  std::set<uint32_t> wanted;
+  uint32_t frame = 0;
+  platform::HeadlessOptions options;
+  options.throwOnExit = true;
+  options.frameHook = [&](const platform::Frame& f) {
+    if (wanted.count(frame))
+      WritePng(std::string(out) + "/" + prefix + "_" + std::to_string(frame) + ".png", f.page0,
+               f.dac);
+    ++frame;
+  };
+  platform::StartHeadlessBackend(std::move(options));
+  InitGraphics(3);
+  StartClock();
+  LoadPicture("people.pcx", 2);
+  LoadPicture("earths.pcx", 1);
+
+  // Every scene starts from page 2's picture on the screen in its own colours.
+  const std::vector<Scene> scenes = {
+      {"fade_in_black",
+       [] {
+         BlackenPalette(16, 255);
+         CopyPicture(1, 0);
+         FadeInFromBlack(1);
+       },
+       {32, 96}},
+      {"colour_pulse", [] { ColourPulse(1, 63, 0, 0); }, {5, 19, 30}},
+      {"morph", [] { MorphPalette(1); }, {20}},
+      {"grow",
+       [] {
+         ClearPicture(0);
+         GrowPicture(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+       },
+       {60, 139}},
+      {"zoom_into",
+       [] {
+         ApplyPalette(16, 255, 1);
+         ZoomIntoCentre(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+       },
+       {40}},
+      {"shrink",
+       [] {
+         ApplyPalette(16, 255, 1);
+         ShrinkPicture(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+       },
+       {80}},
+      {"shrink_corner",
+       [] {
+         SelectPage(0);
+         ShrinkToCorner(30, 300, 40, 150, 2, 150, 1);
+       },
+       {50}},
+      {"ring",
+       [] {
+         ApplyPalette(16, 255, 1);
+         TileRingReveal(1, 0, 10);
+       },
+       {5}},
+      {"ring_dots",
+       [] {
+         ApplyPalette(16, 255, 1);
+         TileRingReveal(1, 1, 3);
+       },
+       {16}},
+      {"diagonal",
+       [] {
+         ApplyPalette(16, 255, 1);
+         DiagonalTileWipe(0, 1, 10, 1);
+       },
+       {20}},
+      {"soft_edge",
+       [] {
+         ApplyPalette(16, 255, 1);
+         SoftEdgeTileWipe(1, 1, 1);
+       },
+       {10}},
+      {"bouncing",
+       [] {
+         ApplyPalette(16, 255, 1);
+         BouncingCursorReveal(1, 1, 1);
+       },
+       {30}},
+      {"random",
+       [] {
+         ApplyPalette(16, 255, 1);
+         RandomTileReveal(1);
+       },
+       {60}},
+      {"wedge", [] { WedgeTileReveal(1); }, {15, 50}},
+      {"curtain", [] { CentreCurtainReveal(1); }, {80, 170}},
+      {"quadrant",
+       [] {
+         ApplyPalette(16, 255, 1);
+         QuadrantBoxReveal(1);
+       },
+       {20}},
+      {"interlace",
+       [] {
+         ApplyPalette(16, 255, 1);
+         InterlaceReveal(1);
+       },
+       {30, 100}},
+      {"pinwheel", [] { PinwheelReveal(63, 63, 63, 1, 0, 0, 25, 0, 295, 179); }, {100, 180}},
+      {"close_black",
+       [] {
+         SelectPage(0);
+         CloseToBlack();
+       },
+       {60}},
+      {"slide_away",
+       [] {
+         SelectPage(0);
+         SlideColumnsAway(0, 80, 0);
+         SlideColumnsAway(240, 319, 1);
+       },
+       {40, 130}},
+      {"slide_in",
+       [] {
+         ApplyPalette(16, 255, 1);
+         ClearPicture(0);
+         SlideColumnsIn(115, 178, 0, 90, 1, 1);
+       },
+       {100}},
+      {"scroller",
+       [] {
+         ApplyPalette(0, 127, 1);
+         ScrollerWindow(1, 87, 273, 1);
+       },
+       {200}},
+      {"orbit",
+       [] {
+         ApplyPalette(16, 255, 1);
+         ClearPicture(0);
+         OrbitingPanels(1, ShowTime() + 200);
+       },
+       {60}},
+  };
+  for (const Scene& scene : scenes) {
+    CopyPicture(2, 0);
+    ApplyPalette(0, 255, 2);
+    prefix = scene.name;
+    wanted = scene.frames;
+    frame = 0;
+    scene.call();
+    EXPECT_GT(frame, *scene.frames.rbegin()) << scene.name;
+  }
+  wanted.clear();
+  ResetShowState();
+  ResetGraphicsState();
+  platform::StopBackend();
+  std::filesystem::current_path(previous);
+}
+
+}  // namespace
