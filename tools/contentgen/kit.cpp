@@ -28,10 +28,10 @@ double Glow(double x, double y, double cx, double cy, double radius) {
 
 double Rays(double x, double y, double cx, double cy, uint32_t seed, double count) {
   double angle = std::atan2(y - cy, x - cx);
-  double u = (angle + kPi) / (2 * kPi) * count;
-  // Noise along the angle, wrapped so the seam at ±pi matches.
-  double a = ValueNoise(std::fmod(u, count), 0.5, seed);
-  double b = ValueNoise(std::fmod(u * 2.3, count * 2.3), 3.5, seed + 5);
+  // Noise sampled around a circle, so the spokes join up seamlessly all the way round.
+  double ring = count / (2 * kPi);
+  double a = ValueNoise(std::cos(angle) * ring + 50, std::sin(angle) * ring + 50, seed);
+  double b = ValueNoise(std::cos(angle) * ring * 2.3 + 90, std::sin(angle) * ring * 2.3 + 90, seed + 5);
   double r = std::hypot(x - cx, y - cy);
   double spokes = std::pow(Clamp01(a * 0.7 + b * 0.5 - 0.15), 2.0);
   return spokes / (1.0 + r / 90.0);
@@ -135,11 +135,16 @@ double RobeLight(const FigurePose& f, double x, double y, double lightX, double 
   double gl = std::hypot(gx, gy) + 1e-9;
   double ll = std::hypot(lightX, lightY) + 1e-9;
   double facing = (gx * lightX + gy * lightY) / gl / ll;  // edge normal toward the light
-  double depth = Clamp01(-d / (0.06 * f.height));
+  // Shade by the edge's facing only near the edge: deep inside, the shape's medial lines
+  // would otherwise show as creases.
+  double nearEdge = std::exp(d / (0.035 * f.height));
+  double depth = SmoothStep(0, 0.12 * f.height, -d);
+  double across = Clamp01(0.5 + (x - f.x) / (0.4 * f.height) * (lightX >= 0 ? 1 : -1) * std::min(1.0, std::fabs(lightX) + 0.3));
   double rim = std::exp(d / (0.012 * f.height + 0.6)) * Clamp01(facing);
-  double folds = 0.86 + 0.14 * std::sin((x - f.x) / f.height * 38 + 3 * Fbm(x / 9, y / 30, 11, 3));
+  double folds = 0.88 + 0.12 * std::sin((x - f.x) / f.height * 38 + 3 * Fbm(x / 9, y / 30, 11, 3));
   double fallDown = 0.8 + 0.2 * Clamp01((y - (f.footY - f.height)) / f.height);
-  return Clamp01((0.35 + 0.4 * depth * Clamp01(0.5 + 0.5 * facing)) * folds * fallDown + rim * 0.9);
+  double body = 0.3 + 0.2 * depth + 0.25 * across + 0.2 * facing * nearEdge;
+  return Clamp01(body * folds * fallDown + rim * 0.9);
 }
 
 double CrossDistance(double x, double y, double cx, double top, double foot, double beamY,

@@ -92,11 +92,15 @@ void PaintTovan2(Canvas& c) {
     if (y > hill) col = Mix(col, Hex(0x14100c), Coverage(hill - y));
     double d = CrossDistance(x, y, 150, 38, 155, 66, 36, 9);
     if (d < 1) col = Mix(col, Mix(Hex(0x1a100a), Hex(0x7a5a3a), std::exp(d / 1.5) * (x > 150 ? 0.9 : 0.4)) * WoodGrain(x, y, 324), Coverage(d));
-    // The cloth hangs over the beam's right arm.
-    double cloth = std::max({62 - y, y - (108 + 8 * std::sin((x - 150) / 6)), 153 - x, x - 176});
+    // The cloth hangs over the beam's right arm, gathering in soft folds as it falls.
+    double t = Clamp01((y - 62) / 52);
+    double left = 156 + 6 * t, right = 182 - 4 * t + 2 * std::sin(y / 9);
+    double hemY = 110 + 7 * std::sin((x - 150) / 5) + 5 * (x - 156) / 26;
+    double cloth = std::max({62 - y, y - hemY, left - x, x - right});
     if (cloth < 1) {
-      double folds = 0.6 + 0.4 * std::sin(x / 2.6 + y / 30);
-      col = Mix(col, Mix(Hex(0x8a7a6a), Hex(0xf0e8d8), folds), Coverage(cloth));
+      double folds = 0.55 + 0.45 * std::sin((x - left) / (right - left) * 9.4 + t * 2);
+      double shade = folds * (0.75 + 0.25 * Clamp01((x - left) / 26)) * (1 - 0.25 * t);
+      col = Mix(col, Mix(Hex(0x6a5a4a), Hex(0xf4ece0), shade), Coverage(cloth));
     }
     return col;
   }, 2);
@@ -254,9 +258,10 @@ void PaintTovan10(Canvas& c) {
     double moon = CircleDistance(x, y, 250, 36, 11);
     col = Mix(col, Mix(Hex(0xf4f4e8), Hex(0xc8c8b8), Fbm(x / 4, y / 4, 402, 3)), Coverage(moon));
     double ground = 146 + (Fbm(x / 25, 0.2, 403, 3) - 0.5) * 10;
-    for (double t : {40.0, 100.0, 210.0, 290.0}) {
-      double k = TreeCoverage(x, y, t, ground + 2, 120 + 20 * std::sin(t), uint32_t(404 + t));
-      col = Mix(col, Hex(0x0c1420) * (0.8 + 0.4 * Fbm(x / 3, y / 3, 405, 3)), k);
+    for (double t : {30.0, 92.0, 236.0, 296.0}) {
+      double k = TreeCoverage(x, y, t, ground + 2, 78 + 12 * std::sin(t), uint32_t(404 + t));
+      double moonlit = Clamp01(0.5 + (x - t) / 60 + (100 - y) / 80) * Fbm(x / 2.5, y / 2.5, 405, 3);
+      col = Mix(col, Mix(Hex(0x0a1220), Hex(0x3a5a7a), moonlit * 0.8), k);
     }
     if (y > ground) col = Mix(col, Hex(0x080c14) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 406, 3)), Coverage(ground - y));
     double rock = EllipseDistance(x, y, 190, 146, 34, 18);
@@ -354,10 +359,10 @@ void PaintVkHeals(Canvas& c) {
     AddFigure(c, p, Hex(robes[i % 4]), Hex(0xffd0a0) * 0.3, -1, -0.3);
   }
   FigurePose kneeler;
-  kneeler.x = 62, kneeler.footY = 170, kneeler.height = 62, kneeler.kneel = 1, kneeler.lean = -0.05;
+  kneeler.x = 74, kneeler.footY = 172, kneeler.height = 92, kneeler.kneel = 1, kneeler.lean = -0.06;
   AddFigure(c, kneeler, Hex(0x5a4a3a), Hex(0xffe0a0), -1, -0.5);
   FigurePose him;
-  him.x = 30, him.footY = 172, him.height = 138, him.armForward = 0.8;
+  him.x = 26, him.footY = 172, him.height = 140, him.armForward = 0.55;
   AddFigure(c, him, Hex(0xe0d8cc), Hex(0xfff4d8), 1, -0.5, 0.05);
-  AddLight(c, 80, 118, 26, Hex(0xfff0c0));
+  AddLight(c, 76, 104, 30, Hex(0xfff0c0));
 }
