@@ -168,7 +168,9 @@ int main(int argc, char** argv) {
   const bool keepFrames = wantVideo || wantContact || !options.pngTimes.empty();
   auto previous = std::make_unique<FrameCopy>();  // black until the first frame
   std::memset(previous.get(), 0, sizeof(FrameCopy));
-  std::vector<uint8_t> videoFrame(wantVideo ? static_cast<size_t>(videoW) * videoH * 3 : 0);
+  std::vector<uint8_t> videoFrame(wantVideo ? static_cast<size_t>(videoW) * videoH * 3 / 2 : 0);
+  auto converted = std::make_unique<FrameCopy>();  // the frame that videoFrame holds
+  bool haveConverted = false;
   std::vector<ContactCell> cells(kTimelineSteps + 1);
   size_t nextPng = 0;
   int64_t nextVideoFrame = 0;
@@ -193,7 +195,12 @@ int main(int argc, char** argv) {
     if (!wantVideo) return;
     while (nextVideoFrame * 100 < int64_t{showTime} * options.fps ||
            (inclusive && nextVideoFrame * 100 <= int64_t{showTime} * options.fps)) {
-      FrameToRgbInto(*previous, videoW, videoH, videoFrame.data());
+      // Unchanged frames (the waits) are not converted again.
+      if (!haveConverted || std::memcmp(converted.get(), previous.get(), sizeof(FrameCopy)) != 0) {
+        FrameToYuv420Into(*previous, videoW, videoH, videoFrame.data());
+        std::memcpy(converted.get(), previous.get(), sizeof(FrameCopy));
+        haveConverted = true;
+      }
       if (!video.WriteFrame(videoFrame.data())) {
         failed = true;
         throw StopCapture{};

@@ -44,7 +44,7 @@ bool VideoWriter::Open(const std::string& path, int width, int height, int fps,
   finalPath_ = path;
   const std::filesystem::path target(path);
   tempPath_ = (target.parent_path() / ("." + target.filename().string() + ".part")).string();
-  frameBytes_ = width * height * 3;
+  frameBytes_ = width * height * 3 / 2;
 
   int videoPipe[2], audioPipe[2], errorPipe[2], execPipe[2];
   if (pipe(videoPipe) != 0 || pipe(audioPipe) != 0 || pipe(errorPipe) != 0 ||
@@ -56,11 +56,13 @@ bool VideoWriter::Open(const std::string& path, int width, int height, int fps,
   const std::string audioInput = "/dev/fd/" + std::to_string(audioPipe[0]);
   std::vector<std::string> args = {
       "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats",
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r", std::to_string(fps), "-i", "pipe:0",
+      "-f", "rawvideo", "-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "bt709",
+      "-s", size, "-r", std::to_string(fps), "-i", "pipe:0",
       "-f", audio.bits == 8 ? "u8" : "s16le", "-ar", std::to_string(audio.rate),
       "-ac", std::to_string(audio.channels), "-i", audioInput,
       "-map", "0:v", "-map", "1:a",
       "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+      "-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
       "-c:a", "aac", "-b:a", "192k"};
   if (!IsAacRate(audio.rate)) args.insert(args.end(), {"-ar", "44100"});
   args.insert(args.end(), {"-shortest", "-movflags", "+faststart", "-f", "mp4", "-y", tempPath_});
@@ -145,9 +147,9 @@ void VideoWriter::CollectErrors() {
   errorFd_ = -1;
 }
 
-bool VideoWriter::WriteFrame(const uint8_t* rgb) {
+bool VideoWriter::WriteFrame(const uint8_t* yuv) {
   if (broken_) return false;
-  if (!WriteAll(videoFd_, rgb, static_cast<size_t>(frameBytes_))) broken_ = true;
+  if (!WriteAll(videoFd_, yuv, static_cast<size_t>(frameBytes_))) broken_ = true;
   return !broken_;
 }
 

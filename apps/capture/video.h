@@ -1,4 +1,4 @@
-// The video: ffmpeg as a subprocess, fed raw RGB frames on its standard input and raw audio
+// The video: ffmpeg as a subprocess, fed raw YUV 4:2:0 frames on its standard input and raw audio
 // through a second pipe, writing to a temporary name that is renamed on success.
 #pragma once
 
@@ -18,8 +18,8 @@ class VideoWriter {
   // Starts ffmpeg; false with a reason when it cannot be started.
   bool Open(const std::string& path, int width, int height, int fps, const AudioSource& audio,
             int64_t expectedHundredths, std::string* error);
-  // One video frame of width * height * 3 bytes; false once ffmpeg has gone away.
-  bool WriteFrame(const uint8_t* rgb);
+  // One video frame of width * height * 3 / 2 bytes; false once ffmpeg has gone away.
+  bool WriteFrame(const uint8_t* yuv);
   // Ends the streams, waits for ffmpeg, renames the file into place; false with ffmpeg's message.
   bool Finish(std::string* error);
   // Stops ffmpeg and removes the partial file.
