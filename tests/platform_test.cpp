@@ -255,3 +255,46 @@ TEST(PlatformAudio, HeadlessOpensNothing) {
 }
 
 }  // namespace
+
+#include "platform/convert.h"
+
+namespace {
+
+TEST(PlatformPresent, ColoursWidenAndPixelsScaleToTheNearest) {
+  uint8_t dac[768] = {};
+  dac[3] = 63;   // entry 1 red
+  dac[7] = 32;   // entry 2 green
+  dac[11] = 1;   // entry 3 blue
+  uint32_t table[256];
+  platform::detail::BuildColourTable(dac, {16, 8, 0, 0xff000000u}, table);
+  EXPECT_EQ(table[0], 0xff000000u);
+  EXPECT_EQ(table[1], 0xffff0000u);
+  EXPECT_EQ(table[2], 0xff008200u);  // 32 -> 130
+  EXPECT_EQ(table[3], 0xff000004u);
+
+  // Column x = 1, row y = 2 (and nothing else) has colour 1.
+  std::vector<uint8_t> page(platform::kPageBytes, 0);
+  page[2 * 320 + 1] = 1;
+  const int width = 1280, height = 960;  // 4 columns, 4.8 rows per source pixel
+  std::vector<uint32_t> out(width * height, 0x12345678u);
+  platform::detail::ConvertPageScaled(page.data(), table, reinterpret_cast<uint8_t*>(out.data()),
+                                      width * 4, width, height);
+  auto at = [&](int x, int y) { return out[y * width + x]; };
+  // Source row 2 covers output rows 10 to 14 (r * 200 / 960 == 2), column 1 covers 4 to 7.
+  for (int y = 8; y < 17; ++y) {
+    for (int x = 2; x < 10; ++x) {
+      const bool lit = y >= 10 && y <= 14 && x >= 4 && x <= 7;
+      EXPECT_EQ(at(x, y), lit ? table[1] : table[0]) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(at(width - 1, height - 1), table[0]);  // every output pixel written
+
+  // Drawing only rows 0 and 1 leaves the rest as it was.
+  std::fill(out.begin(), out.end(), 0x12345678u);
+  platform::detail::ConvertPageScaled(page.data(), table, reinterpret_cast<uint8_t*>(out.data()),
+                                      width * 4, width, height, 0, 1);
+  EXPECT_EQ(at(0, 9), table[0]);
+  EXPECT_EQ(at(5, 10), 0x12345678u);
+}
+
+}  // namespace

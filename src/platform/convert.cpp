@@ -1,5 +1,6 @@
 #include "platform/convert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -30,13 +31,13 @@ void ConvertPage(const uint8_t* page0, const uint32_t* table, uint8_t* out, int 
 namespace platform::detail {
 
 void ConvertPageScaled(const uint8_t* page0, const uint32_t* table, uint8_t* out, int pitchBytes,
-                       int width, int height) {
+                       int width, int height, int firstRow, int lastRow) {
   if (width <= 0 || height <= 0) return;
   std::vector<int> columns(width);
   for (int c = 0; c < width; ++c) columns[c] = c * kScreenWidth / width;
-  int outRow = 0;
-  for (int y = 0; y < kScreenHeight && outRow < height; ++y) {
-    const int rowsOfThisLine = ((y + 1) * height + kScreenHeight - 1) / kScreenHeight - outRow;
+  for (int y = std::max(firstRow, 0); y <= std::min(lastRow, kScreenHeight - 1); ++y) {
+    const int outRow = ScaledRowStart(y, height);
+    const int rowsOfThisLine = ScaledRowStart(y + 1, height) - outRow;
     if (rowsOfThisLine <= 0) continue;
     const uint8_t* source = page0 + y * kScreenWidth;
     auto* first = reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(outRow) * pitchBytes);
@@ -44,7 +45,6 @@ void ConvertPageScaled(const uint8_t* page0, const uint32_t* table, uint8_t* out
     for (int i = 1; i < rowsOfThisLine; ++i) {
       std::memcpy(out + static_cast<ptrdiff_t>(outRow + i) * pitchBytes, first, width * 4);
     }
-    outRow += rowsOfThisLine;
   }
 }
 

@@ -24,8 +24,12 @@ namespace platform::detail {
 
 // Nearest-pixel enlargement of page 0 into a 32-bit picture of width x height: output column c
 // shows source column c * 320 / width, output row r source row r * 200 / height. Each source
-// row is converted once and copied to every output row that shows it.
+// row is converted once and copied to every output row that shows it. Only the source rows from
+// firstRow to lastRow (inclusive) are drawn.
 void ConvertPageScaled(const uint8_t* page0, const uint32_t* table, uint8_t* out, int pitchBytes,
-                       int width, int height);
+                       int width, int height, int firstRow = 0, int lastRow = 199);
+// The first output row of a picture height rows high that shows source row y (y = 200 gives
+// the height).
+inline int ScaledRowStart(int y, int height) { return (y * height + 199) / 200; }
 
 }  // namespace platform::detail

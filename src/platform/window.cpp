@@ -153,6 +153,13 @@ class SdlWindow final : public Window {
       }
       const auto now = SteadyClock::now();
       if ((fresh_ || exposed_) && now >= nextPresent_) {
+        // With the same DAC only the rows that changed need drawing.
+        firstDirty_ = 0;
+        lastDirty_ = kScreenHeight - 1;
+        if (!exposed_ && std::memcmp(shownDac_, dac_, sizeof shownDac_) == 0) {
+          while (firstDirty_ <= lastDirty_ && RowSame(firstDirty_)) ++firstDirty_;
+          while (lastDirty_ >= firstDirty_ && RowSame(lastDirty_)) --lastDirty_;
+        }
         std::memcpy(shownPixels_, pixels_, sizeof shownPixels_);
         std::memcpy(shownDac_, dac_, sizeof shownDac_);
         fresh_ = false;
@@ -176,6 +183,10 @@ class SdlWindow final : public Window {
     }
     DestroyWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  bool RowSame(int y) const {
+    return std::memcmp(shownPixels_ + y * kScreenWidth, pixels_ + y * kScreenWidth, kScreenWidth) == 0;
   }
 
   bool CreateWindow(std::string* error) {
@@ -204,6 +215,7 @@ class SdlWindow final : public Window {
     if (window_) SDL_DestroyWindow(window_);
     staging_ = nullptr;
     window_ = nullptr;
+    lastSurface_ = nullptr;
   }
 
   // The largest 4:3 rectangle in a surface, centred; the rest stays black.
@@ -246,9 +258,22 @@ class SdlWindow final : public Window {
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
     auto* pixels = static_cast<uint8_t*>(target->pixels);
     if (target == surface) pixels += rect.y * target->pitch + rect.x * 4;
-    ConvertPageScaled(shownPixels_, table, pixels, target->pitch, rect.w, rect.h);
+    if (surface != lastSurface_ || surface->w != lastWidth_ || surface->h != lastHeight_) {
+      firstDirty_ = 0;  // a new surface holds nothing yet
+      lastDirty_ = kScreenHeight - 1;
+      lastSurface_ = surface;
+      lastWidth_ = surface->w;
+      lastHeight_ = surface->h;
+    }
+    if (firstDirty_ > lastDirty_) {
+      if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+      return;
+    }
+    ConvertPageScaled(shownPixels_, table, pixels, target->pitch, rect.w, rect.h, firstDirty_,
+                      lastDirty_);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 
+    const bool whole = firstDirty_ == 0 && lastDirty_ == kScreenHeight - 1;
     const uint32_t black = SDL_MapRGB(surface->format, 0, 0, 0);
     const SDL_Rect bars[] = {
         {0, 0, surface->w, rect.y},
@@ -257,13 +282,19 @@ class SdlWindow final : public Window {
         {rect.x + rect.w, rect.y, surface->w - rect.x - rect.w, rect.h},
     };
     for (const SDL_Rect& bar : bars) {
-      if (bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
+      if (whole && bar.w > 0 && bar.h > 0) SDL_FillRect(surface, &bar, black);
     }
     if (target != surface) {
       SDL_Rect place = rect;
       SDL_BlitSurface(staging_, nullptr, surface, &place);
     }
-    SDL_UpdateWindowSurface(window_);
+    if (whole) {
+      SDL_UpdateWindowSurface(window_);
+    } else {
+      const int top = ScaledRowStart(firstDirty_, rect.h);
+      const SDL_Rect band{rect.x, rect.y + top, rect.w, ScaledRowStart(lastDirty_ + 1, rect.h) - top};
+      SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    }
   }
 
   void PumpEvents() {
@@ -339,6 +370,9 @@ class SdlWindow final : public Window {
   // Owned by the window thread.
   SDL_Window* window_ = nullptr;
   SDL_Surface* staging_ = nullptr;
+  SDL_Surface* lastSurface_ = nullptr;
+  int lastWidth_ = 0, lastHeight_ = 0;
+  int firstDirty_ = 0, lastDirty_ = kScreenHeight - 1;  // source rows the next present draws
   SteadyClock::duration presentInterval_ = std::chrono::microseconds(16667);
   SteadyClock::time_point nextPresent_;
   uint8_t shownPixels_[kScreenBytes] = {};
