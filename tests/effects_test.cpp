@@ -275,6 +275,23 @@ TEST_F(EffectsTest, EachEffect_TakesItsFramesLeavesItsPageAndEndsAsExpected) {
   }
 }
 
+TEST_F(EffectsTest, SizesAtTheirLimits_EndAndStayInsideTheirBlocks) {
+  // A final width of 255 must not wrap the byte-sized box: 130 + 62 + 1 frames.
+  uint32_t start = TickCount();
+  GrowPicture(255, 100, 160, 100, 0, 1, 0, 0, 255, 100);
+  EXPECT_EQ(TickCount() - start, 193u);
+
+  // 320 x 205 overflows a 16-bit block size; the overlay must still get a block that holds it.
+  OverlayBlock(2, 1, 0, 0, 320, 205, 0, 0);
+  EXPECT_EQ(0, std::memcmp(PageMemory(1), PageMemory(2), platform::kScreenBytes));
+
+  // A step larger than the rectangle draws one frame and stops.
+  SelectPage(0);
+  start = TickCount();
+  ShrinkToCorner(100, 104, 50, 54, 1, 9, 10);
+  EXPECT_EQ(TickCount() - start, 1u);
+}
+
 // ---- Palette values frame by frame --------------------------------------------------------------
 
 TEST_F(EffectsTest, Fades_ShowTheWorkedValuesAndNeverTouchTheTextGreys) {
