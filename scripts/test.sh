@@ -11,6 +11,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   flags+=(-DSHOW_SANITIZE=ON -DSHOW_BENCH=OFF)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
