@@ -39,8 +39,8 @@ void BM_ShowTickRecorded(benchmark::State& state) {
     options.frameHook = [&line](const platform::Frame& frame) {
       const uLong pageCrc = crc32(0L, frame.page0, platform::kScreenBytes);
       const uLong dacCrc = crc32(0L, frame.dac, 768);
-      std::snprintf(line, sizeof line, "%u %d %08lx %08lx\n", frame.tick, frame.showTime,
-                    pageCrc, dacCrc);
+      std::snprintf(line, sizeof line, "%u %d %08lx %08lx\n", frame.tick, frame.showTime, pageCrc,
+                    dacCrc);
       benchmark::DoNotOptimize(line);
     };
   }

@@ -54,9 +54,9 @@ class CaptureAppTest : public testing::Test {
 TEST_F(CaptureAppTest, HelpNamesEveryOption) {
   const Result result = Capture("--help");
   EXPECT_EQ(result.code, 0);
-  for (const char* option : {"/F", "/M", "--trace", "--png-at", "--out", "--scale", "--aspect",
-                             "--contact-sheet", "--video", "--fps", "--keys", "--start",
-                             "--until", "--quiet", "Example"}) {
+  for (const char* option :
+       {"/F", "/M", "--trace", "--png-at", "--out", "--scale", "--aspect", "--contact-sheet",
+        "--video", "--fps", "--keys", "--start", "--until", "--quiet", "Example"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
@@ -109,11 +109,12 @@ TEST_F(CaptureAppTest, PngsHaveTheScaledAndStretchedSize) {
     const char* options;
     png_uint_32 width, height;
   };
-  for (const Case& c : {Case{"", 320, 200}, Case{"--scale 2", 640, 400},
-                        Case{"--scale 2 --aspect", 640, 480}}) {
+  for (const Case& c :
+       {Case{"", 320, 200}, Case{"--scale 2", 640, 400}, Case{"--scale 2 --aspect", 640, 480}}) {
     SCOPED_TRACE(c.options);
     std::filesystem::remove_all(dir_ / "stills");
-    const Result result = Capture(std::string("/F /M --quiet --until 1100 --png-at 1000,50 --out stills ") + c.options);
+    const Result result = Capture(
+        std::string("/F /M --quiet --until 1100 --png-at 1000,50 --out stills ") + c.options);
     ASSERT_EQ(result.code, 0) << result.err;
     for (const char* name : {"stills/frame-00050.png", "stills/frame-01000.png"}) {
       FILE* file = std::fopen((dir_ / name).c_str(), "rb");
@@ -158,9 +159,10 @@ TEST_F(CaptureAppTest, VideoHasPictureAndSoundOfTheRunsLength) {
   const Result result = Capture("/F /M --quiet --until 300 --fps 20 --video show.mp4");
   ASSERT_EQ(result.code, 0) << result.err;
   ASSERT_TRUE(std::filesystem::exists(dir_ / "show.mp4"));
-  const std::string probe = "ffprobe -v error -show_entries stream=codec_name,width,height "
-                            "-show_entries format=duration -of compact '" +
-                            (dir_ / "show.mp4").string() + "' > '" + (dir_ / "probe.txt").string() + "'";
+  const std::string probe =
+      "ffprobe -v error -show_entries stream=codec_name,width,height "
+      "-show_entries format=duration -of compact '" +
+      (dir_ / "show.mp4").string() + "' > '" + (dir_ / "probe.txt").string() + "'";
   ASSERT_EQ(std::system(probe.c_str()), 0);
   const std::string info = ReadFile(dir_ / "probe.txt");
   EXPECT_NE(info.find("codec_name=h264|width=960|height=720"), std::string::npos) << info;

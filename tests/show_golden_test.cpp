@@ -41,7 +41,8 @@ Trace RunInContent(bool retrace) {
   };
   platform::StartHeadlessBackend(options);
   SetTimelineHook([&trace](int step, const std::string&) {
-    if (static_cast<size_t>(step) > trace.stepStarts.size()) trace.stepStarts.push_back(TickCount());
+    if (static_cast<size_t>(step) > trace.stepStarts.size())
+      trace.stepStarts.push_back(TickCount());
   });
   MusicEnabled = false;
   RetraceSync = retrace;

@@ -38,7 +38,8 @@ void WriteSolidPcx(const char* name, uint8_t colour) {
   }
   file.push_back(12);
   for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i));
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), file.size());
 }
 
 class ShowTextTest : public testing::Test {
@@ -235,15 +236,34 @@ TEST_P(CaptionTest, DrawsItsLinesCentredOnItsPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, CaptionTest,
-    testing::Values(
-        CaptionCase{"OverThePicture", VerseInTheBeginning, 0, 0, -1, 1,
-                    {{155, 40, "IN THE BEGINNING,"}, {155, 130, "AND THE EARTH."}}},
-        CaptionCase{"TwoColumns", VerseAllHaveSinned, 0, 0, -1, 2,
-                    {{40, 85, "SINNED"}, {280, 85, "GLORY"}}},
-        CaptionCase{"WholePageOne", VerseForGodSoLoved, 1, 0, 199, 2,
-                    {{72, 25, "FOR GOD"}, {72, 125, "THE WORLD"}}},
-        CaptionCase{"PictureAreaOfPageThree", VerseConvincingProofs, 3, 3, 178, 2,
-                    {{155, 50, "CONVINCING PROOFS"}, {155, 100, "ALIVE"}}}),
+    testing::Values(CaptionCase{"OverThePicture",
+                                VerseInTheBeginning,
+                                0,
+                                0,
+                                -1,
+                                1,
+                                {{155, 40, "IN THE BEGINNING,"}, {155, 130, "AND THE EARTH."}}},
+                    CaptionCase{"TwoColumns",
+                                VerseAllHaveSinned,
+                                0,
+                                0,
+                                -1,
+                                2,
+                                {{40, 85, "SINNED"}, {280, 85, "GLORY"}}},
+                    CaptionCase{"WholePageOne",
+                                VerseForGodSoLoved,
+                                1,
+                                0,
+                                199,
+                                2,
+                                {{72, 25, "FOR GOD"}, {72, 125, "THE WORLD"}}},
+                    CaptionCase{"PictureAreaOfPageThree",
+                                VerseConvincingProofs,
+                                3,
+                                3,
+                                178,
+                                2,
+                                {{155, 50, "CONVINCING PROOFS"}, {155, 100, "ALIVE"}}}),
     [](const testing::TestParamInfo<CaptionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

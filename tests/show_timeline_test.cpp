@@ -41,10 +41,10 @@ struct ShowRun {
 
 // A whole show in an empty directory, "/M", paced by retrace or by the given "fixtime.dat".
 ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
-                const std::vector<uint8_t>* fixTime = nullptr) {
+                    const std::vector<uint8_t>* fixTime = nullptr) {
   const std::filesystem::path previous = std::filesystem::current_path();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("show_timeline_" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("show_timeline_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
   if (fixTime != nullptr) {

@@ -120,7 +120,8 @@ void FrameToYuv420Into(const FrameCopy& frame, int width, int height, uint8_t* o
       const uint8_t a = top[c0], b = top[c1], c = bottom[c0], d = bottom[c1];
       bluePlane[y * (width / 2) + x] =
           static_cast<uint8_t>((blue[a] + blue[b] + blue[c] + blue[d] + 2) / 4);
-      redPlane[y * (width / 2) + x] = static_cast<uint8_t>((red[a] + red[b] + red[c] + red[d] + 2) / 4);
+      redPlane[y * (width / 2) + x] =
+          static_cast<uint8_t>((red[a] + red[b] + red[c] + red[d] + 2) / 4);
     }
   }
 }
@@ -153,7 +154,8 @@ RgbImage Thumbnail(const FrameCopy& frame) {
 
 void DrawLabel(RgbImage* image, int x, int y, const std::string& text, uint8_t grey) {
   for (char raw : text) {
-    const LabelGlyph* glyph = FindGlyph(static_cast<char>(std::toupper(static_cast<unsigned char>(raw))));
+    const LabelGlyph* glyph =
+        FindGlyph(static_cast<char>(std::toupper(static_cast<unsigned char>(raw))));
     if (glyph != nullptr) {
       for (int row = 0; row < 7; ++row)
         for (int col = 0; col < 5; ++col) {

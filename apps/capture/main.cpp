@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
   // or before them).
   auto emitBefore = [&](int32_t showTime, bool inclusive) {
     while (nextPng < options.pngTimes.size() &&
-           (options.pngTimes[nextPng] < showTime || (inclusive && options.pngTimes[nextPng] <= showTime))) {
+           (options.pngTimes[nextPng] < showTime ||
+            (inclusive && options.pngTimes[nextPng] <= showTime))) {
       if (!WritePng(PngName(options.outDir, options.pngTimes[nextPng]),
                     FrameToRgb(*previous, pngScale, options.aspect), &error)) {
         failed = true;

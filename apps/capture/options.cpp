@@ -93,11 +93,26 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                          std::string* error) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "/M") { options->noMusic = true; continue; }
-    if (arg == "/F") { options->retraceSync = true; continue; }
-    if (arg == "--help" || arg == "-h") { options->help = true; continue; }
-    if (arg == "--aspect") { options->aspect = true; continue; }
-    if (arg == "--quiet") { options->quiet = true; continue; }
+    if (arg == "/M") {
+      options->noMusic = true;
+      continue;
+    }
+    if (arg == "/F") {
+      options->retraceSync = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options->help = true;
+      continue;
+    }
+    if (arg == "--aspect") {
+      options->aspect = true;
+      continue;
+    }
+    if (arg == "--quiet") {
+      options->quiet = true;
+      continue;
+    }
 
     const bool takesValue = arg == "--trace" || arg == "--png-at" || arg == "--out" ||
                             arg == "--scale" || arg == "--contact-sheet" || arg == "--video" ||
@@ -114,13 +129,20 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
     const std::string_view value = argv[++i];
     int64_t number = 0;
     bool ok = true;
-    if (arg == "--trace") options->tracePath = value;
-    else if (arg == "--out") options->outDir = value;
-    else if (arg == "--contact-sheet") options->contactSheetPath = value;
-    else if (arg == "--video") options->videoPath = value;
-    else if (arg == "--png-at") ok = ParseTimes(value, &options->pngTimes);
-    else if (arg == "--keys") ok = ParseKeys(value, &options->keys);
-    else if (arg == "--start") ok = ParseStart(value, &options->startMicros);
+    if (arg == "--trace")
+      options->tracePath = value;
+    else if (arg == "--out")
+      options->outDir = value;
+    else if (arg == "--contact-sheet")
+      options->contactSheetPath = value;
+    else if (arg == "--video")
+      options->videoPath = value;
+    else if (arg == "--png-at")
+      ok = ParseTimes(value, &options->pngTimes);
+    else if (arg == "--keys")
+      ok = ParseKeys(value, &options->keys);
+    else if (arg == "--start")
+      ok = ParseStart(value, &options->startMicros);
     else if (arg == "--scale") {
       ok = ParseNumber(value, 1, 16, &number);
       options->scale = static_cast<int>(number);

@@ -8,19 +8,19 @@
 #include "platform/platform.h"
 
 struct CaptureOptions {
-  bool noMusic = false;       // "/M"
-  bool retraceSync = false;   // "/F"
+  bool noMusic = false;      // "/M"
+  bool retraceSync = false;  // "/F"
   std::string tracePath;
   std::vector<int32_t> pngTimes;
   std::string outDir;
-  int scale = 0;              // 0: not given
+  int scale = 0;  // 0: not given
   bool aspect = false;
   std::string contactSheetPath;
   std::string videoPath;
   int fps = 60;
   std::vector<platform::ScriptedKey> keys;
   int64_t startMicros = 12LL * 3600 * 1000000;
-  int32_t until = -1;         // -1: to the end of the show
+  int32_t until = -1;  // -1: to the end of the show
   bool quiet = false;
   bool help = false;
 };

@@ -1,11 +1,11 @@
 #include "video.h"
 
 #include <fcntl.h>
-#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,8 +29,8 @@ bool WriteAll(int fd, const uint8_t* data, size_t bytes) {
 }
 
 bool IsAacRate(int rate) {
-  constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000,
-                            11025, 8000, 7350};
+  constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                            22050, 16000, 12000, 11025, 8000,  7350};
   for (int r : kRates)
     if (r == rate) return true;
   return false;
@@ -54,16 +54,57 @@ bool VideoWriter::Open(const std::string& path, int width, int height, int fps,
   }
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   const std::string audioInput = "/dev/fd/" + std::to_string(audioPipe[0]);
-  std::vector<std::string> args = {
-      "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats",
-      "-f", "rawvideo", "-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "bt709",
-      "-s", size, "-r", std::to_string(fps), "-i", "pipe:0",
-      "-f", audio.bits == 8 ? "u8" : "s16le", "-ar", std::to_string(audio.rate),
-      "-ac", std::to_string(audio.channels), "-i", audioInput,
-      "-map", "0:v", "-map", "1:a",
-      "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-      "-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
-      "-c:a", "aac", "-b:a", "192k"};
+  std::vector<std::string> args = {"ffmpeg",
+                                   "-hide_banner",
+                                   "-loglevel",
+                                   "error",
+                                   "-nostats",
+                                   "-f",
+                                   "rawvideo",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-color_range",
+                                   "tv",
+                                   "-colorspace",
+                                   "bt709",
+                                   "-s",
+                                   size,
+                                   "-r",
+                                   std::to_string(fps),
+                                   "-i",
+                                   "pipe:0",
+                                   "-f",
+                                   audio.bits == 8 ? "u8" : "s16le",
+                                   "-ar",
+                                   std::to_string(audio.rate),
+                                   "-ac",
+                                   std::to_string(audio.channels),
+                                   "-i",
+                                   audioInput,
+                                   "-map",
+                                   "0:v",
+                                   "-map",
+                                   "1:a",
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "veryfast",
+                                   "-crf",
+                                   "18",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-color_range",
+                                   "tv",
+                                   "-colorspace",
+                                   "bt709",
+                                   "-color_primaries",
+                                   "bt709",
+                                   "-color_trc",
+                                   "bt709",
+                                   "-c:a",
+                                   "aac",
+                                   "-b:a",
+                                   "192k"};
   if (!IsAacRate(audio.rate)) args.insert(args.end(), {"-ar", "44100"});
   args.insert(args.end(), {"-shortest", "-movflags", "+faststart", "-f", "mp4", "-y", tempPath_});
 
@@ -106,9 +147,9 @@ bool VideoWriter::Open(const std::string& path, int width, int height, int fps,
     return false;
   }
   const int64_t bytesPerSecond = int64_t{audio.rate} * audio.channels * (audio.bits / 8);
-  const int64_t totalBytes =
-      (bytesPerSecond * expectedHundredths / 100) / (audio.channels * (audio.bits / 8)) *
-      (audio.channels * (audio.bits / 8));
+  const int64_t totalBytes = (bytesPerSecond * expectedHundredths / 100) /
+                             (audio.channels * (audio.bits / 8)) *
+                             (audio.channels * (audio.bits / 8));
   audioThread_ = std::thread(&VideoWriter::RunAudio, this, audio, totalBytes);
   return true;
 }
@@ -164,7 +205,8 @@ bool VideoWriter::Finish(std::string* error) {
   const bool ok = !broken_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!ok) {
     std::string message = ffmpegMessage_;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+      message.pop_back();
     const size_t lastLine = message.rfind('\n');
     if (lastLine != std::string::npos) message = message.substr(lastLine + 1);
     if (message.empty()) message = "ffmpeg ended early";

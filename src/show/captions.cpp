@@ -9,8 +9,8 @@
 namespace {
 
 enum class Preparation : uint8_t {
-  OverPicture,     // page 0 as it is
-  ClearWholePage,  // all 200 rows to colour 0, page 0 selected afterwards
+  OverPicture,       // page 0 as it is
+  ClearWholePage,    // all 200 rows to colour 0, page 0 selected afterwards
   ClearPictureArea,  // rows 0..178 to colour 0, the page stays selected
 };
 
@@ -32,6 +32,7 @@ struct CaptionScene {
 using enum Preparation;
 
 // Two-column scenes list the left column top to bottom, then the right one.
+// clang-format off
 constexpr CaptionScene kInTheBeginning = {0, OverPicture, 1, {
     {155, 40, "IN THE BEGINNING,"},
     {155, 70, "GOD CREATED,"},
@@ -101,6 +102,7 @@ constexpr CaptionScene kConvincingProofs = {3, ClearPictureArea, 2, {
     {155, 75, "THAT HE WAS"},
     {155, 100, "ALIVE"},
 }};
+// clang-format on
 
 void DrawCaption(const CaptionScene& scene) {
   SelectPage(scene.page);

@@ -24,12 +24,12 @@ void InitShow();
 
 // ---- Clock and pacing -------------------------------------------------------------------------
 
-void StartClock();       // opens "fixtime.dat", then ClockStart := time of day
-int32_t ShowTime();      // hundredths since ClockStart, one midnight crossing handled
+void StartClock();            // opens "fixtime.dat", then ClockStart := time of day
+int32_t ShowTime();           // hundredths since ClockStart, one midnight crossing handled
 void WaitUntil(int32_t cue);  // ticks until ShowTime >= cue, at least once; Esc ends the show
-void ShowTick();         // the lyric step, then frame pacing
-uint32_t TickCount();    // frame ticks since the clock started
-void CloseClock();       // closes "fixtime.dat"
+void ShowTick();              // the lyric step, then frame pacing
+uint32_t TickCount();         // frame ticks since the clock started
+void CloseClock();            // closes "fixtime.dat"
 
 // ---- Lyric subtitles --------------------------------------------------------------------------
 
@@ -65,4 +65,4 @@ void VerseConvincingProofs();
 
 // Puts the flags, the clock and the lyric state back as at program start.
 void ResetShowState();
-void ResetClockState();     // part of ResetShowState
+void ResetClockState();  // part of ResetShowState

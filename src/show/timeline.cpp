@@ -321,7 +321,7 @@ consteval bool TimelineIsWellFormed() {
       const RoutineInfo& info = kRoutines[static_cast<int>(call.routine)];
       if (info.routine != call.routine) return false;
       for (int a = 0; a < kMaxArgs; ++a) {
-        const Arg::Kind expected = a >= info.argCount ? Arg::Kind::Absent
+        const Arg::Kind expected = a >= info.argCount  ? Arg::Kind::Absent
                                    : a == info.fileArg ? Arg::Kind::Text
                                                        : Arg::Kind::Number;
         if (call.args[a].kind != expected) return false;
@@ -355,6 +355,8 @@ std::string CallText(const Call& call) {
 int32_t N(const Call& call, int a) { return call.args[a].number; }
 const char* F(const Call& call, int a) { return call.args[a].text; }
 
+// One line per routine, in the order of the routine table.
+// clang-format off
 void MakeCall(const Call& c) {
   switch (c.routine) {
     case None: break;
@@ -421,6 +423,7 @@ void MakeCall(const Call& c) {
     case Count: break;
   }
 }
+// clang-format on
 
 }  // namespace
 
