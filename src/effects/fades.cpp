@@ -21,8 +21,9 @@ void WriteFrame(const uint8_t* from, F value) {
   });
 }
 
-void ReadDac(uint8_t* into) {
-  ForEachEntry(0, 255, [&](uint8_t i) {
+// Entries 16..255 of the DAC into the same places of a palette.
+void ReadPictureColours(uint8_t* into) {
+  ForEachEntry(16, 255, [&](uint8_t i) {
     ReadColor(i);
     into[i * 3 + 0] = DacRed();
     into[i * 3 + 1] = DacGreen();
@@ -73,7 +74,7 @@ void FadeOutToWhite(uint8_t slot) {
 // binary reals, so each frame shows the exact truncation and the last one meets its target.
 void MorphPalette(uint8_t slot) {
   uint8_t start[kPaletteBytes];
-  ReadDac(start);
+  ReadPictureColours(start);
   const uint8_t* target = PaletteSlot(slot);
   for (int i = 1; i <= 40; ++i) {
     WriteFrame(target, [&](int c, int component, int entry) {
