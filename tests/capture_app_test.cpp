@@ -93,6 +93,15 @@ TEST_F(CaptureAppTest, TraceHasOneLinePerFrameUntilTheStopTime) {
   EXPECT_LT(lastTime, 1502);
 }
 
+// The show's clock is relative to its start, so a run across midnight records the same frames.
+TEST_F(CaptureAppTest, StartBeforeMidnightGivesTheSameTrace) {
+  ASSERT_EQ(Capture("/F /M --quiet --until 6000 --trace noon.trace").code, 0);
+  ASSERT_EQ(Capture("/F /M --quiet --until 6000 --start 23:59:30.00 --trace night.trace").code, 0);
+  const std::string noon = ReadFile(dir_ / "noon.trace");
+  EXPECT_FALSE(noon.empty());
+  EXPECT_EQ(noon, ReadFile(dir_ / "night.trace"));
+}
+
 TEST_F(CaptureAppTest, EscapeKeyEndsTheRunAndOutputsAreFinished) {
   const Result result = Capture("/F /M --keys 600:27 --trace run.trace --contact-sheet sheet.png");
   ASSERT_EQ(result.code, 0) << result.err;
