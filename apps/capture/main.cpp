@@ -44,7 +44,8 @@ class Progress {
       if (now - lastDraw_ < std::chrono::milliseconds(100)) return;
       lastDraw_ = now;
       const double elapsed = std::chrono::duration<double>(now - start_).count();
-      const double left = showTime > 0 ? elapsed * (end_ - showTime) / showTime : 0;
+      // The estimate means little until a second of the show has been made.
+      const double left = showTime >= 100 ? elapsed * (end_ - showTime) / showTime : 0;
       char bar[31];
       const int filled = percent * 30 / 100;
       for (int i = 0; i < 30; ++i) bar[i] = i < filled ? '#' : '.';
