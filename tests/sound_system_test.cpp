@@ -350,6 +350,14 @@ TEST_F(SoundSystemTest, InitDetectsOnlyWhenPortIrqAndDmaAreAutomaticThenOverride
   EXPECT_EQ(sb.irq, 10);
   EXPECT_EQ(sb.dma, 1);
   EXPECT_EQ(sb.cardType, 2);
+  EXPECT_EQ(sb.modeSet, 1 | 4);  // a Sound Blaster 1.5 plays 8-bit mono only
+  SoundClose();
+
+  ResetSoundState();
+  soundConfig = {3, 5, -1, -1, -1, 22050, 0};  // detected as a Pro, configured as a 16
+  ASSERT_EQ(SoundInit(), 0);
+  EXPECT_EQ(sb.port, 0x240);
+  EXPECT_EQ(sb.modeSet, 15);
   SoundClose();
 }
 

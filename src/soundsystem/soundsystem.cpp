@@ -217,9 +217,9 @@ int16_t SoundInit() {
 
   activeDevice = index;
   if (index != kNoSoundDevice) {
-    // A card plays only what its type can: a configured type narrows the set as detection would.
-    const uint8_t modeSet = device.modeSet & ModeSetForCardType(index, device.cardType);
-    outputFormat = FormatFor(soundConfig.outputMode, modeSet, soundConfig.mixRate);
+    // A card plays only what its type can: the final type sets the modes, as detection would.
+    device.modeSet = ModeSetForCardType(index, device.cardType);
+    outputFormat = FormatFor(soundConfig.outputMode, device.modeSet, soundConfig.mixRate);
     songEnded = false;
     std::string reason;
     if (!platform::OpenAudio(outputFormat, AudioCallback, &reason)) return kErrHardwareFailure;
