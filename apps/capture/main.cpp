@@ -23,9 +23,6 @@ namespace {
 
 constexpr int32_t kShowEnd = 36000;
 
-// Thrown from the frame hook to end the run at --until.
-struct StopCapture {};
-
 struct ContactCell {
   bool taken = false;
   RgbImage thumbnail;
@@ -190,7 +187,7 @@ int main(int argc, char** argv) {
       if (!WritePng(PngName(options.outDir, options.pngTimes[nextPng]),
                     FrameToRgb(*previous, pngScale, options.aspect), &error)) {
         failed = true;
-        throw StopCapture{};
+        return;
       }
       ++nextPng;
     }
@@ -205,7 +202,7 @@ int main(int argc, char** argv) {
       }
       if (!video.WriteFrame(videoFrame.data())) {
         failed = true;
-        throw StopCapture{};
+        return;
       }
       ++nextVideoFrame;
     }
@@ -215,7 +212,16 @@ int main(int argc, char** argv) {
   headless.startTimeOfDayMicros = options.startMicros;
   headless.keys = options.keys;
   headless.throwOnExit = true;
+  // The run is not cut short from inside a frame, where an effect may hold memory: at --until an
+  // Esc ends the show at its next wait, and frames after the stop are not recorded.
+  bool stopped = false;
+  if (options.until >= 0) headless.keys.push_back({options.until, 27});
+  std::stable_sort(headless.keys.begin(), headless.keys.end(),
+                   [](const platform::ScriptedKey& a, const platform::ScriptedKey& b) {
+                     return a.showTime < b.showTime;
+                   });
   headless.frameHook = [&](const platform::Frame& frame) {
+    if (stopped || failed) return;
     ++frames;
     lastShowTime = frame.showTime;
     if (trace) {
@@ -233,7 +239,7 @@ int main(int argc, char** argv) {
       }
     }
     progress.Update(frame.showTime);
-    if (options.until >= 0 && frame.showTime >= options.until) throw StopCapture{};
+    if (options.until >= 0 && frame.showTime >= options.until) stopped = true;
   };
   if (wantContact) {
     SetTimelineHook([&](int step, const std::string& call) {
@@ -249,14 +255,8 @@ int main(int argc, char** argv) {
     RunShow();
   } catch (const platform::ProgramExit& exit) {
     showExit = exit.code;
-  } catch (const StopCapture&) {
   }
-  if (!failed) {
-    try {
-      emitBefore(lastShowTime, true);
-    } catch (const StopCapture&) {
-    }
-  }
+  if (!failed) emitBefore(lastShowTime, true);
   progress.Done(frames, lastShowTime);
 
   int result = 0;
