@@ -79,7 +79,8 @@ void BM_StartMusicToFirstSongCallback(benchmark::State& state) {
   fs::create_directories(dir);
   const uint8_t config[14] = {0x03, 0x00, 0x05, 0x00, 0x20, 0x02, 0x05, 0x00,
                               0x01, 0x00, 0x44, 0xAC, 0x00, 0x00};  // Sound Blaster 16, 44100 Hz
-  std::ofstream(dir / "MIDAS.CFG", std::ios::binary).write(reinterpret_cast<const char*>(config), 14);
+  std::ofstream(dir / "MIDAS.CFG", std::ios::binary)
+      .write(reinterpret_cast<const char*>(config), 14);
   SaveModule((dir / "KORVANE.MOD").string(), ToneSong(1, 6));
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
@@ -106,6 +107,9 @@ void BM_StartMusicToFirstSongCallback(benchmark::State& state) {
   platform::ResetPlatformState();
   fs::remove_all(dir);
 }
-BENCHMARK(BM_StartMusicToFirstSongCallback)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StartMusicToFirstSongCallback)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace

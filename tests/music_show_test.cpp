@@ -27,17 +27,19 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-const Bytes kNoSoundConfig = {0x04, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,
-                              0xFF, 0xFF, 0x44, 0xAC, 0x00, 0x00};
+const Bytes kNoSoundConfig = {0x04, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0xFF, 0xFF, 0x44, 0xAC, 0x00, 0x00};
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes Config(SoundConfig c) {
-  const int16_t fields[7] = {c.deviceNumber, c.cardType, c.port, c.irq, c.dma,
-                             static_cast<int16_t>(c.mixRate), c.outputMode};
+  const int16_t fields[7] = {c.deviceNumber, c.cardType, c.port,
+                             c.irq,          c.dma,      static_cast<int16_t>(c.mixRate),
+                             c.outputMode};
   Bytes bytes;
   for (int16_t field : fields) {
     bytes.push_back(static_cast<uint8_t>(field & 0xFF));
@@ -72,7 +74,8 @@ ProcessResult RunShow(const fs::path& dir, std::vector<std::string> args, const 
     // SDL keeps a few blocks until the process ends; a sanitizer build would report them as
     // leaks and change the exit code under test.
     const char* sanitizer = getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(), 1);
+    setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(),
+           1);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -209,7 +212,8 @@ TEST(MusicTest, ModuleBeyondMemoryEndsWithOutOfConventionalMemory) {
 std::vector<std::string> stopEvents;
 void RecordStop(const char* event) {
   if (std::string(event) == "stop" || std::string(event) == "close device") {
-    stopEvents.push_back(std::string(event) + " in mode " + std::to_string(platform::GetVideoMode()));
+    stopEvents.push_back(std::string(event) + " in mode " +
+                         std::to_string(platform::GetVideoMode()));
   }
 }
 

@@ -31,7 +31,8 @@ class SoundConfigTest : public testing::Test {
   std::string Path(const char* name) const { return (dir_ / name).string(); }
   void Write(const char* name, const Bytes& bytes) const {
     std::ofstream(Path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   Bytes Read(const char* name) const {
     std::ifstream in(Path(name), std::ios::binary);

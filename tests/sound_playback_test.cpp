@@ -88,10 +88,10 @@ TEST_F(SoundPlaybackTest, DeviceOutputIsTheSongInTheConfiguredFormat) {
     int channels, bits;
   };
   const Case cases[] = {
-      {11025, 5, 5, 1, 8},    // 8-bit mono
-      {22050, 0, 5, 2, 16},   // the device's choice: 16-bit stereo
-      {16000, 9, 5, 1, 16},   // 16-bit mono
-      {8000, 10, 1, 1, 8},    // a Sound Blaster 1.0 plays 8-bit mono whatever was asked
+      {11025, 5, 5, 1, 8},   // 8-bit mono
+      {22050, 0, 5, 2, 16},  // the device's choice: 16-bit stereo
+      {16000, 9, 5, 1, 16},  // 16-bit mono
+      {8000, 10, 1, 1, 8},   // a Sound Blaster 1.0 plays 8-bit mono whatever was asked
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, mode " << c.outputMode);
@@ -106,7 +106,8 @@ TEST_F(SoundPlaybackTest, DeviceOutputIsTheSongInTheConfiguredFormat) {
     ASSERT_GE(played.size(), start + window) << "the device played too little";
     ASSERT_GE(expected.size(), expectedStart + window);
     size_t differing = 0;
-    for (size_t i = 0; i < window; ++i) differing += played[start + i] != expected[expectedStart + i];
+    for (size_t i = 0; i < window; ++i)
+      differing += played[start + i] != expected[expectedStart + i];
     EXPECT_EQ(differing, 0u);
     size_t sounding = 0;
     for (size_t i = start; i < start + window; i += c.bits / 8) {

@@ -84,7 +84,8 @@ TEST_F(SoundSystemTest, MessageTableHoldsTheThirtyEightMessages) {
   };
   for (const Case& c : cases) EXPECT_STREQ(SoundErrorMessage(c.code), c.message);
   size_t longest = 0;
-  for (int16_t code = 0; code <= 37; ++code) longest = std::max(longest, std::strlen(SoundErrorMessage(code)));
+  for (int16_t code = 0; code <= 37; ++code)
+    longest = std::max(longest, std::strlen(SoundErrorMessage(code)));
   EXPECT_EQ(longest, 35u);
   EXPECT_STREQ(SoundErrorMessage(38), "Undefined error");  // never out of the table
   EXPECT_STREQ(SoundErrorMessage(-1), "Undefined error");
@@ -98,7 +99,8 @@ TEST_F(SoundSystemTest, SoundErrorShutsDownGoesToTextModeAndExitsWithOne) {
   EXPECT_EQ(ExitCodeOf([] { SoundError(15); }), 1);
   EXPECT_THAT(lines_, ElementsAre("MIDAS Error: Invalid module file"));
   EXPECT_EQ(platform::GetVideoMode(), platform::kTextMode);
-  EXPECT_THAT(events, ElementsAre("close device drive", "close device", "close timer", "close memory"));
+  EXPECT_THAT(events,
+              ElementsAre("close device drive", "close device", "close timer", "close memory"));
 }
 
 TEST_F(SoundSystemTest, FailureInsideShutdownPrintsTheUninitLineOnly) {
@@ -107,7 +109,8 @@ TEST_F(SoundSystemTest, FailureInsideShutdownPrintsTheUninitLineOnly) {
   ASSERT_EQ(SoundInit(), 0);
   SoundFailNextClose(21);
   EXPECT_EQ(ExitCodeOf([] { SoundError(23); }), 1);
-  EXPECT_THAT(lines_, ElementsAre("FATAL MIDAS uninitialization failure: Sound Device hardware failure"));
+  EXPECT_THAT(lines_,
+              ElementsAre("FATAL MIDAS uninitialization failure: Sound Device hardware failure"));
   EXPECT_TRUE(events.empty());  // no further shutdown steps
 }
 
@@ -144,6 +147,7 @@ TEST_F(SoundSystemTest, DeviceTableHoldsTheFiveDevices) {
     uint8_t modeSet;
     int16_t port, irq, dma, cardType;
   };
+  // clang-format off
   const Row rows[kSoundDeviceCount] = {
       {{"Gravis UltraSound (GF1 hardware mixing)"}, 1 | 16, {0x210, 0x220, 0x230, 0x240, 0x250, 0x260}, 1 | 2 | 8, 0x220, 0, 0, 1},
       {{"Pro Audio Spectrum", "Pro Audio Spectrum plus", "Pro Audio Spectrum 16"}, 31, {0x388, 0x384, 0x38C, 0x288}, 15, 0x388, 15, 5, 0},
@@ -152,6 +156,7 @@ TEST_F(SoundSystemTest, DeviceTableHoldsTheFiveDevices) {
         "Sound Blaster Pro (DSP v3.xx)", "Sound Blaster 16 (DSP v4.00+)"}, 31, {0x210, 0x220, 0x230, 0x240, 0x250, 0x260}, 15, 0x220, 5, 1, 0},
       {{"No Sound"}, 0, {}, 0, 0, 0, 0, 1},
   };
+  // clang-format on
   const SoundDevice* table = SoundDeviceTable();
   for (int i = 0; i < kSoundDeviceCount; ++i) {
     const SoundDevice& device = table[i];
@@ -182,9 +187,9 @@ TEST(SoundParseTest, BlasterTakesAIDAndTInAnyOrder) {
       {"A220 I5 D1 T5", CardSettings{0x220, 5, 1, 4}},
       {"A220\tI5\tD1\tT6", CardSettings{0x220, 5, 1, 5}},
       {"", std::nullopt},
-      {"A220 I5 D1", std::nullopt},         // no type
-      {"A2G0 I5 D1 T6", std::nullopt},       // not hex
-      {"A220 I5 D1 T7", std::nullopt},       // no such type
+      {"A220 I5 D1", std::nullopt},     // no type
+      {"A2G0 I5 D1 T6", std::nullopt},  // not hex
+      {"A220 I5 D1 T7", std::nullopt},  // no such type
       {"A220 I5 D1 T0", std::nullopt},
       {"A220 I16 D1 T6", std::nullopt},      // IRQ out of range
       {"A220 I5 D8 T6", std::nullopt},       // DMA out of range
@@ -264,7 +269,8 @@ TEST_F(SoundSystemTest, DetectionFollowsTheEnvironment) {
     ResetSoundState();
     c.blaster ? setenv("BLASTER", c.blaster, 1) : unsetenv("BLASTER");
     c.ultrasnd ? setenv("ULTRASND", c.ultrasnd, 1) : unsetenv("ULTRASND");
-    const std::string label = std::string(c.blaster ? c.blaster : "-") + " / " + (c.ultrasnd ? c.ultrasnd : "-");
+    const std::string label =
+        std::string(c.blaster ? c.blaster : "-") + " / " + (c.ultrasnd ? c.ultrasnd : "-");
     SoundSetDefaults();
     ASSERT_EQ(SoundDetectDevice(), 0);
     ASSERT_EQ(soundConfig.deviceNumber, c.device) << label;
@@ -380,8 +386,8 @@ TEST_F(SoundSystemTest, MemoryLayerKnowsItsBlocks) {
 }
 
 TEST(SoundSignatureTest, KnownSignaturesAreTheProTrackerFamily) {
-  for (const char* known : {"M.K.", "M!K!", "FLT4", "OCTA", "1CHN", "6CHN", "8CHN", "10CH", "32CH",
-                            "TDZ1", "TDZ4"}) {
+  for (const char* known :
+       {"M.K.", "M!K!", "FLT4", "OCTA", "1CHN", "6CHN", "8CHN", "10CH", "32CH", "TDZ1", "TDZ4"}) {
     EXPECT_TRUE(SoundKnownModuleSignature(reinterpret_cast<const uint8_t*>(known))) << known;
   }
   for (const char* unknown : {"M.K ", "m.k.", "FLT8", "CHN4", "XCHN", "1XCH", "TDZX", "\0\0\0\0",

@@ -3,5 +3,6 @@
 
 #include <string_view>
 
-void StartMusic(std::string_view fileName);  // returns once the song plays; failures end the program
+void StartMusic(
+    std::string_view fileName);  // returns once the song plays; failures end the program
 void StopMusic();

@@ -9,13 +9,20 @@ namespace {
 // The fields in file order.
 int16_t* FieldAt(int index) {
   switch (index) {
-    case 0: return &soundConfig.deviceNumber;
-    case 1: return &soundConfig.cardType;
-    case 2: return &soundConfig.port;
-    case 3: return &soundConfig.irq;
-    case 4: return &soundConfig.dma;
-    case 5: return reinterpret_cast<int16_t*>(&soundConfig.mixRate);
-    default: return &soundConfig.outputMode;
+    case 0:
+      return &soundConfig.deviceNumber;
+    case 1:
+      return &soundConfig.cardType;
+    case 2:
+      return &soundConfig.port;
+    case 3:
+      return &soundConfig.irq;
+    case 4:
+      return &soundConfig.dma;
+    case 5:
+      return reinterpret_cast<int16_t*>(&soundConfig.mixRate);
+    default:
+      return &soundConfig.outputMode;
   }
 }
 constexpr int kFieldCount = 7;

@@ -13,11 +13,15 @@ constexpr const char* kGusNames[] = {"Gravis UltraSound (GF1 hardware mixing)"};
 constexpr const char* kPasNames[] = {"Pro Audio Spectrum", "Pro Audio Spectrum plus",
                                      "Pro Audio Spectrum 16"};
 constexpr const char* kWssNames[] = {"Windows Sound System (Crystal/Analog CODEC)"};
-constexpr const char* kSbNames[] = {"Sound Blaster 1.0 or clone (DSP v1.xx)",
-                                    "Sound Blaster 1.5 (DSP v2.00)",
-                                    "Sound Blaster 2.0 (DSP v2.01)",
-                                    "Sound Blaster Pro (DSP v3.xx)",
-                                    "Sound Blaster 16 (DSP v4.00+)"};
+// clang-format off
+constexpr const char* kSbNames[] = {
+    "Sound Blaster 1.0 or clone (DSP v1.xx)",
+    "Sound Blaster 1.5 (DSP v2.00)",
+    "Sound Blaster 2.0 (DSP v2.01)",
+    "Sound Blaster Pro (DSP v3.xx)",
+    "Sound Blaster 16 (DSP v4.00+)",
+};
+// clang-format on
 constexpr const char* kNoSoundNames[] = {"No Sound"};
 
 constexpr uint16_t kGusPorts[] = {0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
@@ -51,6 +55,7 @@ struct DeviceRow {
   int interpolation;  // libopenmpt filter taps: the UltraSound mixes smoothly, the others do not
 };
 
+// clang-format off
 constexpr DeviceRow kDevices[kSoundDeviceCount] = {
     {kGusNames, 1, kStepPort | kStepOutputMode, kGusPorts, 6, kModeMono | kModeStereo | kMode16Bit, 0x220, 0, 0, 1, DetectGus, 8},
     {kPasNames, 3, kAllSteps, kPasPorts, 4, kAllModes, 0x388, 15, 5, 0, DetectNever, 1},
@@ -58,6 +63,7 @@ constexpr DeviceRow kDevices[kSoundDeviceCount] = {
     {kSbNames, 5, kAllSteps, kSbPorts, 6, kAllModes, 0x220, 5, 1, 0, DetectSb, 1},
     {kNoSoundNames, 1, 0, nullptr, 0, 0, 0, 0, 0, 1, DetectAlways, 1},
 };
+// clang-format on
 
 SoundDevice devices[kSoundDeviceCount];
 bool devicesReady = false;
@@ -86,16 +92,8 @@ bool ParseNumber(const char* begin, const char* end, int base, long maximum, lon
   return true;
 }
 
-// BLASTER's T value to a card type of the Sound Blaster device.
-int16_t CardTypeForBlasterType(long type) {
-  switch (type) {
-    case 1: return 1;
-    case 3: return 3;
-    case 2: case 4: case 5: return kSbPro;
-    case 6: return kSb16;
-    default: return 0;
-  }
-}
+// BLASTER's T value (index) to a card type of the Sound Blaster device; 0 for no such type.
+constexpr int16_t kCardTypeForBlasterType[] = {0, 1, kSbPro, 3, kSbPro, kSbPro, kSb16};
 
 int16_t DetectGus(SoundDevice* device, int* present) {
   *present = 0;
@@ -139,8 +137,10 @@ int16_t DetectAlways(SoundDevice*, int* present) {
 void ResetDeviceTable() {
   for (int i = 0; i < kSoundDeviceCount; ++i) {
     const DeviceRow& row = kDevices[i];
-    devices[i] = {row.cardNames, row.cardCount, row.steps, row.ports, row.portCount, row.modeSet,
-                  row.port, row.irq, row.dma, row.cardType, row.detect};
+    devices[i] = {
+        row.cardNames, row.cardCount, row.steps, row.ports,    row.portCount, row.modeSet,
+        row.port,      row.irq,       row.dma,   row.cardType, row.detect,
+    };
   }
   devicesReady = true;
 }
@@ -198,7 +198,7 @@ bool ParseBlaster(const char* text, CardSettings* out) {
   for (bool s : seen) {
     if (!s) return false;
   }
-  const int16_t cardType = CardTypeForBlasterType(values[3]);
+  const int16_t cardType = kCardTypeForBlasterType[values[3]];
   if (cardType == 0) return false;
   *out = {static_cast<int16_t>(values[0]), static_cast<int16_t>(values[1]),
           static_cast<int16_t>(values[2]), cardType};

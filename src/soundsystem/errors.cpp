@@ -68,4 +68,6 @@ void SoundError(int16_t code) {
   PrintAndExit("MIDAS Error: ", code);
 }
 
-void SoundUninitError(int16_t code) { PrintAndExit("FATAL MIDAS uninitialization failure: ", code); }
+void SoundUninitError(int16_t code) {
+  PrintAndExit("FATAL MIDAS uninitialization failure: ", code);
+}

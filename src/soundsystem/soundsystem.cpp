@@ -1,5 +1,7 @@
 // Start-up and shutdown, module loading and playback. The player (libopenmpt) renders on the
 // audio callback thread; the program thread touches what the two share only under LockAudio.
+#include "soundsystem/soundsystem.h"
+
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "platform/platform.h"
 #include "soundsystem/internal.h"
-#include "soundsystem/soundsystem.h"
 
 struct SoundModule {
   openmpt_module* player;
@@ -39,14 +40,8 @@ enum Part : uint8_t {
 };
 bool started[kPartCount];
 constexpr const char* kPartNames[kPartCount] = {
-    "memory",
-    "timer",
-    "device",
-    "device drive",
-    "channels",
-    "player",
-    "playing module",
-    "music callback",
+    "memory",   "timer",  "device",         "device drive",
+    "channels", "player", "playing module", "music callback",
 };
 
 int16_t failNextClose = 0;
@@ -74,8 +69,8 @@ size_t RenderFrames(openmpt_module* player, int rate, int channels, int bits, ui
   while (done < frames) {
     const size_t want = std::min(kChunkFrames, frames - done);
     const size_t got = channels == 1
-        ? openmpt_module_read_mono(player, rate, want, chunk)
-        : openmpt_module_read_interleaved_stereo(player, rate, want, chunk);
+                           ? openmpt_module_read_mono(player, rate, want, chunk)
+                           : openmpt_module_read_interleaved_stereo(player, rate, want, chunk);
     const size_t samples = got * static_cast<size_t>(channels);
     if (bits == 8) {
       uint8_t* target = out + done * static_cast<size_t>(channels);
@@ -102,8 +97,8 @@ void AudioCallback(uint8_t* out, int bytes) {
   size_t made = 0;
   if (playingModule != nullptr && !songEnded && started[kPartMusicCallback]) {
     const size_t frames = static_cast<size_t>(bytes) / frameBytes;
-    const size_t got = RenderFrames(playingModule->player, outputFormat.rate,
-                                    outputFormat.channels, outputFormat.bits, out, frames);
+    const size_t got = RenderFrames(playingModule->player, outputFormat.rate, outputFormat.channels,
+                                    outputFormat.bits, out, frames);
     if (got < frames) songEnded = true;  // the song plays once, then silence
     made = got * frameBytes;
   }
@@ -172,9 +167,7 @@ int16_t LoadPlayer(const char* fileName, openmpt_module** player) {
 
 }  // namespace
 
-void ClearStartedMarks() {
-  std::fill(std::begin(started), std::end(started), false);
-}
+void ClearStartedMarks() { std::fill(std::begin(started), std::end(started), false); }
 
 bool SoundKnownModuleSignature(const uint8_t* s) {
   auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };

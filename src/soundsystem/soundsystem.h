@@ -21,16 +21,21 @@ struct SoundConfig {
 };
 extern SoundConfig soundConfig;
 
-void SoundSetDefaults();                          // defaults, and nothing marked as started
-int16_t SoundLoadConfig(const char* fileName);    // the first 14 bytes of the file
-int16_t SoundSaveConfig(const char* fileName);    // the first 14 bytes; a longer file keeps the rest
+void SoundSetDefaults();                        // defaults, and nothing marked as started
+int16_t SoundLoadConfig(const char* fileName);  // the first 14 bytes of the file
+int16_t SoundSaveConfig(const char* fileName);  // the first 14 bytes; a longer file keeps the rest
 
 // ---- Devices ----------------------------------------------------------------------------------
 
 inline constexpr int kSoundDeviceCount = 5;
 inline constexpr int kNoSoundDevice = 4;
-enum SoundStepBits : uint8_t { kStepPort = 1, kStepIrq = 2, kStepDma = 4, kStepMixRate = 8,
-                               kStepOutputMode = 16 };
+enum SoundStepBits : uint8_t {
+  kStepPort = 1,
+  kStepIrq = 2,
+  kStepDma = 4,
+  kStepMixRate = 8,
+  kStepOutputMode = 16
+};
 enum SoundModeBits : uint8_t { kModeMono = 1, kModeStereo = 2, kMode8Bit = 4, kMode16Bit = 8 };
 
 struct SoundDevice {
@@ -39,7 +44,7 @@ struct SoundDevice {
   uint8_t steps;
   const uint16_t* ports;
   int portCount;
-  uint8_t modeSet;  // narrowed by detection for some devices
+  uint8_t modeSet;                   // narrowed by detection for some devices
   int16_t port, irq, dma, cardType;  // current values: initial, then what detection found
   // Reports whether the card is present (and fills the current values); returns an error code.
   int16_t (*detect)(SoundDevice* device, int* present);
@@ -77,7 +82,7 @@ enum SoundFileMode : uint8_t { kFileRead, kFileWrite };
 // Reading: 23 when the file cannot be opened. Writing: an existing file is opened without
 // truncating it, else created empty; 31 when that fails. 2 when the file record cannot be had.
 int16_t SoundFileOpen(const char* fileName, SoundFileMode mode, SoundFile** file);
-int16_t SoundFileRead(SoundFile* file, void* buffer, size_t count);  // 24 refused, 29 short
+int16_t SoundFileRead(SoundFile* file, void* buffer, size_t count);         // 24 refused, 29 short
 int16_t SoundFileWrite(SoundFile* file, const void* buffer, size_t count);  // 24, 28 disk full
 int16_t SoundFileSize(SoundFile* file, size_t* size);
 int16_t SoundFileClose(SoundFile* file);  // writing: flushed to disk first; 24, 28 disk full
