@@ -233,6 +233,7 @@ TEST(PlatformMemoryDeathTest, FailedAllocationsExitWith203) {
         Allocate(SIZE_MAX / 2);
       },
       ::testing::ExitedWithCode(203), "");
+#ifndef PLATFORM_TEST_ASAN  // the sanitizer's operator new reports and aborts by itself
   EXPECT_EXIT(
       {
         ResetPlatformState();
@@ -241,6 +242,7 @@ TEST(PlatformMemoryDeathTest, FailedAllocationsExitWith203) {
         block[0] = 1;
       },
       ::testing::ExitedWithCode(203), "");
+#endif
 }
 
 TEST(PlatformAudio, HeadlessOpensNothing) {

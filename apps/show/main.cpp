@@ -5,6 +5,10 @@
 #include "platform/platform.h"
 #include "show/show.h"
 
+// Leak-checking builds: the system's D-Bus library, which SDL's video start-up uses, keeps a
+// read buffer to the end that SDL cannot free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 int main(int argc, char** argv) {
   std::string error;
   if (!platform::StartWindowBackend(&error)) {

@@ -38,10 +38,16 @@ void FillBuffer(void*, Uint8* stream, int length) {
   ++callbackCount;
 }
 
+// Each start is paired with a StopAudioSubsystem (SDL counts them).
 bool StartAudioSubsystem(std::string* error) {
-  if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
   if (error) *error = SDL_GetError();
   return false;
+}
+
+void StopAudioSubsystem() {
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 SDL_AudioSpec WantedSpec(const AudioFormat& format) {
@@ -73,6 +79,7 @@ bool HostOpenAudio(const AudioFormat& format, AudioCallback callback, std::strin
   if (device == 0) {
     if (error) *error = SDL_GetError();
     userCallback = nullptr;
+    StopAudioSubsystem();
     return false;
   }
   periodMicros = int64_t{have.samples} * 1000000 / (have.freq > 0 ? have.freq : 1);
@@ -87,9 +94,9 @@ bool HostAudioAvailable() {
   want.callback = FillBuffer;
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (probe == 0) return false;
-  SDL_CloseAudioDevice(probe);
-  return true;
+  if (probe != 0) SDL_CloseAudioDevice(probe);
+  StopAudioSubsystem();
+  return probe != 0;
 }
 
 void HostLockAudio() {
@@ -105,6 +112,7 @@ void HostCloseAudio() {
   SDL_CloseAudioDevice(device);  // waits for a running callback to finish
   device = 0;
   userCallback = nullptr;
+  StopAudioSubsystem();
 }
 
 AudioStats HostAudioStatistics() {

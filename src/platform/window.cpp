@@ -183,6 +183,7 @@ class SdlWindow final : public Window {
     }
     DestroyWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // frees what SDL keeps for all
   }
 
   bool RowSame(int y) const {
