@@ -1,0 +1,67 @@
+// Feeds arbitrary bytes to the "MIDAS.CFG" reader, starts and stops the sound system with what it
+// read (values outside the device table must be refused, never used), and saves the settings back
+// over the file: the first 14 bytes must come back as read and any bytes after them unchanged.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+#include "soundsystem/soundsystem.h"
+
+namespace {
+
+constexpr size_t kConfigBytes = 14;
+
+void WriteInput(const char* name, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(name, "wb");
+  if (file == nullptr) abort();
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+}
+
+std::vector<uint8_t> ReadBack(const char* name) {
+  std::vector<uint8_t> bytes;
+  FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) abort();
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+  std::fclose(file);
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/dev/shm/config_fuzz_XXXXXX";
+  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  // Detection reads these; the runs must not depend on the caller's environment.
+  unsetenv("BLASTER");
+  unsetenv("ULTRASND");
+  platform::StartHeadlessBackend({});
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ResetSoundState();
+  WriteInput("MIDAS.CFG", data, size);
+  SoundSetDefaults();
+  const int16_t loaded = SoundLoadConfig("MIDAS.CFG");
+  if ((loaded == 0) != (size >= kConfigBytes)) abort();
+  if (loaded != 0) return 0;
+
+  const SoundConfig read = soundConfig;
+  const int16_t started = SoundInit();
+  const bool namesDevice = read.deviceNumber >= -1 && read.deviceNumber < kSoundDeviceCount;
+  if (started == 0 && (!namesDevice || read.mixRate == 0)) abort();
+  if (SoundClose() != 0) abort();
+
+  // Detection may have filled in the device number; save what was read.
+  soundConfig = read;
+  if (SoundSaveConfig("MIDAS.CFG") != 0) abort();
+  const std::vector<uint8_t> saved = ReadBack("MIDAS.CFG");
+  if (saved.size() != size || std::memcmp(saved.data(), data, size) != 0) abort();
+  return 0;
+}
