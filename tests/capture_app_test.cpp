@@ -164,6 +164,16 @@ TEST_F(CaptureAppTest, FfmpegFailuresLeaveNoFileBehind) {
   }
 }
 
+// Without "/M" and without "MIDAS.CFG" the show stops at its start with the sound system's line.
+TEST_F(CaptureAppTest, AShowThatFailsLeavesNoVideo) {
+  const Result result = Capture("/F --quiet --video show.mp4");
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("MIDAS Error: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("capture: the show ended with exit code 1"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "show.mp4"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / ".show.mp4.part"));
+}
+
 TEST_F(CaptureAppTest, VideoHasPictureAndSoundOfTheRunsLength) {
   const Result result = Capture("/F /M --quiet --until 300 --fps 20 --video show.mp4");
   ASSERT_EQ(result.code, 0) << result.err;

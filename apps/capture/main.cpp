@@ -269,14 +269,15 @@ int main(int argc, char** argv) {
     if (wantVideo) video.Abandon();
     return Fail(error);
   }
+  if (showExit != 0) {
+    // The show stopped on an error of its own (its line is above): no video or sheet of it.
+    if (wantVideo) video.Abandon();
+    return Fail("the show ended with exit code " + std::to_string(showExit));
+  }
   if (wantVideo && !video.Finish(&error)) result = Fail(error);
   if (wantContact && !WritePng(options.contactSheetPath, ContactSheet(cells), &error))
     result = Fail(error);
   if (trace && std::fflush(trace.get()) != 0)
     result = Fail("cannot write " + options.tracePath + ": " + std::strerror(errno));
-  if (showExit != 0 && result == 0) {
-    std::fprintf(stderr, "capture: the show ended with exit code %d\n", showExit);
-    result = 1;
-  }
   return result;
 }
