@@ -9,6 +9,7 @@
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "show/show.h"
+#include "soundsystem/soundsystem.h"
 
 namespace {
 
@@ -205,6 +206,50 @@ TEST_F(ShowClockTest, WaitUntil_EscapeLaterEndsAtThatTime) {
   // The Esc enters the buffer on the first tick at or past 250 and is read on that pass.
   EXPECT_GE(ShowTime(), 250);
   EXPECT_LE(ShowTime(), 252);
+}
+
+// Only the first argument counts, exactly. In a directory without "MIDAS.CFG" a show with music
+// stops at its start with the sound system's error (exit code 1); without music an Esc ends it at
+// the title's first wait (exit code 0).
+TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
+  struct Case {
+    std::vector<const char*> argv;
+    int exitCode;
+    bool retraceSync;
+  };
+  const Case cases[] = {
+      {{"show"}, 1, false},
+      {{"show", "/M"}, 0, false},
+      {{"show", "/m"}, 1, false},
+      {{"show", "/M", "/F"}, 0, false},
+      {{"show", "/F", "/M"}, 1, true},
+      {{"show", "/f"}, 1, false},
+      {{"show", "/MF"}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "(none)");
+    ResetShowState();
+    ResetGraphicsState();
+    ResetSoundState();
+    platform::HeadlessOptions options;
+    options.throwOnExit = true;
+    options.keys = {{0, 27}};
+    platform::StartHeadlessBackend(options);
+    int code = -1;
+    try {
+      ShowMain(static_cast<int>(c.argv.size()), c.argv.data());
+    } catch (const platform::ProgramExit& exit) {
+      code = exit.code;
+    }
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(RetraceSync, c.retraceSync);
+    EXPECT_EQ(MusicEnabled, c.exitCode == 1);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(TickCount(), 1u);
+    }
+    ResetSoundState();
+    platform::StopBackend();
+  }
 }
 
 }  // namespace
