@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libopenmpt-dev libncurses-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-urw-base35
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
-  xvfb xauth xdotool tmux imagemagick ffmpeg xmp sox
+  xvfb xauth xdotool tmux imagemagick ffmpeg xmp sox python3
 )
 missing=()
 for p in "${packages[@]}"; do

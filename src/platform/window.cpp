@@ -118,6 +118,12 @@ class SdlWindow final : public Window {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the platform layer handles them
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // plain window surface, no GL
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // With no display named, probing SDL's drivers only adds the Wayland library's own complaint
+    // to the one line the program prints.
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+      started.set_value("no display to open (DISPLAY or WAYLAND_DISPLAY)");
+      return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       started.set_value(SDL_GetError());
       return;

@@ -79,8 +79,10 @@ int16_t SoundFreeModule(SoundModule* module);
 
 struct SoundFile;
 enum SoundFileMode : uint8_t { kFileRead, kFileWrite };
-// Reading: 23 when the file cannot be opened. Writing: an existing file is opened without
-// truncating it, else created empty; 31 when that fails. 2 when the file record cannot be had.
+// Reading: 23 when the file cannot be opened. Writing: goes to a copy of the existing file (or a
+// new empty file) beside it, renamed over it at a close after which nothing failed, so a failed
+// save leaves the old file whole; files that are not regular (devices) are written in place. 31
+// when the file or its copy cannot be opened. 2 when the file record cannot be had.
 int16_t SoundFileOpen(const char* fileName, SoundFileMode mode, SoundFile** file);
 int16_t SoundFileRead(SoundFile* file, void* buffer, size_t count);         // 24 refused, 29 short
 int16_t SoundFileWrite(SoundFile* file, const void* buffer, size_t count);  // 24, 28 disk full

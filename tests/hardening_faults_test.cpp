@@ -1,0 +1,580 @@
+// Faults from outside the programs: a save that fails half-way, no display, no audio device, a full
+// disk, read-only places, signals and a closed window. Each checks the line printed, the exit code,
+// that the display or the terminal came back, and that "MIDAS.CFG" is intact.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "soundsystem/soundsystem.h"
+
+// Leak-checking builds: SDL keeps per-thread state for the window's thread, and D-Bus a buffer.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uid_t kNobody = 65534;
+const Bytes kOldConfig = {0x03, 0x00, 0x04, 0x00, 0x20, 0x02, 0x07, 0x00, 0x01, 0x00, 0x44, 0xAC,
+                          0x06, 0x00};
+const Bytes kAutomaticConfig = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x44,
+                                0xAC, 0x00, 0x00};
+
+Bytes ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ReadText(const fs::path& path) {
+  const Bytes bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::vector<std::string> Entries(const fs::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// A fresh directory under /tmp, removed with everything in it at the end of the scope.
+struct TemporaryDirectory {
+  TemporaryDirectory() {
+    char pattern[] = "/tmp/hardening_faults_XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TemporaryDirectory() {
+    chmod(path.c_str(), 0700);
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+// The show's content, linked into directory, with a "MIDAS.CFG" of its own.
+void LinkShowContent(const fs::path& directory, const Bytes& config) {
+  for (const auto& entry : fs::directory_iterator(CONTENT_DIR)) {
+    if (entry.path().filename() != "MIDAS.CFG")
+      fs::create_symlink(entry.path(), directory / entry.path().filename());
+  }
+  WriteBytes(directory / "MIDAS.CFG", config);
+}
+
+// Runs argv in directory, in a session of its own (so without a controlling terminal: console
+// lines go to standard error), with standard error into errorFile. environment holds NAME=VALUE
+// to set and -NAME to unset.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const fs::path& directory, const fs::path& errorFile) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  setsid();
+  for (const std::string& setting : environment) {
+    if (setting[0] == '-') {
+      unsetenv(setting.c_str() + 1);
+    } else {
+      putenv(const_cast<char*>(setting.c_str()));
+    }
+  }
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  if (!freopen(errorFile.c_str(), "w", stderr)) _exit(126);
+  if (!freopen("/dev/null", "r", stdin)) _exit(126);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+bool WaitForExit(pid_t pid, int* status, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    if (waitpid(pid, status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(10ms);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+// Ends a child that a failed assertion left running.
+void Stop(pid_t pid) {
+  int status;
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+}
+
+std::string Program(const char* name) { return std::string(BINARY_DIR) + "/" + name; }
+
+// ---- The save ---------------------------------------------------------------------------------
+
+class SafeSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::ResetPlatformState();
+    ResetSoundState();
+    soundConfig = {4, 1, -1, -1, -1, 44100, 0};
+  }
+  void TearDown() override { ResetSoundState(); }
+  fs::path File() const { return directory_.path / "MIDAS.CFG"; }
+  TemporaryDirectory directory_;
+};
+
+// Saves in a child whose files may grow to at most limit bytes; returns the error code.
+int SaveWithFileSizeLimit(const fs::path& file, rlim_t limit) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    const rlimit size{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &size);
+    _exit(SoundSaveConfig(file.c_str()));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SafeSave, WriteFailingHalfWay_LeavesTheOldFileWhole) {
+  struct Case {
+    const char* what;
+    size_t oldSize;  // 0: no file
+    rlim_t limit;
+  };
+  constexpr Case kCases[] = {
+      {"new file, fails at the fourth field", 0, 6},
+      {"short file, fails among the fields", 4, 6},
+      {"long file, fails copying its surplus bytes", 100, 50},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(File());
+    Bytes old(c.oldSize);
+    for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<uint8_t>(i * 7);
+    if (c.oldSize > 0) WriteBytes(File(), old);
+    EXPECT_EQ(SaveWithFileSizeLimit(File(), c.limit), 28);  // "Disk full"
+    EXPECT_EQ(fs::exists(File()), c.oldSize > 0);
+    if (c.oldSize > 0) {
+      EXPECT_EQ(ReadBytes(File()), old);
+    }
+    EXPECT_EQ(Entries(directory_.path).size(), c.oldSize > 0 ? 1u : 0u) << "a copy was left";
+  }
+}
+
+TEST_F(SafeSave, Replacement_KeepsPermissionsSurplusBytesAndLinks) {
+  Bytes old = kOldConfig;
+  old.insert(old.end(), {1, 2, 3});
+  Bytes expected = kAutomaticConfig;
+  expected[0] = 4;
+  expected[1] = 0;
+  expected[2] = 1;
+  expected[3] = 0;
+  expected.insert(expected.end(), {1, 2, 3});
+
+  WriteBytes(File(), old);
+  chmod(File().c_str(), 0640);
+  ASSERT_EQ(SoundSaveConfig(File().c_str()), 0);
+  EXPECT_EQ(ReadBytes(File()), expected);
+  EXPECT_EQ(fs::status(File()).permissions(), fs::perms(0640));
+
+  // Through a relative link: the link stays, its target is replaced beside itself.
+  fs::create_directory(directory_.path / "real");
+  WriteBytes(directory_.path / "real" / "target.cfg", old);
+  fs::remove(File());
+  fs::create_symlink("real/target.cfg", File());
+  ASSERT_EQ(SoundSaveConfig(File().c_str()), 0);
+  EXPECT_TRUE(fs::is_symlink(File()));
+  EXPECT_EQ(ReadBytes(directory_.path / "real" / "target.cfg"), expected);
+  EXPECT_EQ(Entries(directory_.path / "real").size(), 1u);
+
+  // A link to nothing yet creates its target with exactly 14 bytes.
+  fs::remove(File());
+  fs::create_symlink("real/new.cfg", File());
+  ASSERT_EQ(SoundSaveConfig(File().c_str()), 0);
+  EXPECT_EQ(ReadBytes(directory_.path / "real" / "new.cfg").size(), 14u);
+}
+
+// ---- show without a display or an audio device ---------------------------------------------------
+
+TEST(ShowFaults, NoDisplay_SaysSoAndExitsOne) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> environment;
+  };
+  const Case cases[] = {
+      {"no DISPLAY", {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"}},
+      {"a video driver that fails", {"DISPLAY=:0", "SDL_VIDEODRIVER=nonexistent"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory directory;
+    LinkShowContent(directory.path, kOldConfig);
+    const pid_t pid = Spawn({Program("show")}, c.environment, directory.path,
+                            directory.path / "errors.txt");
+    int status = 0;
+    ASSERT_TRUE(WaitForExit(pid, &status, 20s));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string errors = ReadText(directory.path / "errors.txt");
+    EXPECT_EQ(errors.rfind("show: cannot open a window: ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(ReadBytes(directory.path / "MIDAS.CFG"), kOldConfig);
+  }
+}
+
+pid_t xvfb = -1;
+std::string display;
+
+// Starts Xvfb on a display number it picks itself; empty when it cannot start.
+std::string StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  xvfb = fork();
+  if (xvfb == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  return number.empty() ? std::string() : ":" + number;
+}
+
+// Sends the window manager's close request (WM_DELETE_WINDOW) to a window, as a close button
+// does; Xvfb runs no window manager, so a tiny Xlib client does it through ctypes.
+constexpr const char* kCloseWindowScript = R"(
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                         ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 24)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(2)
+event = ClientMessage()
+event.type = 33
+event.window = int(sys.argv[1])
+event.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.format = 32
+event.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+sent = x.XSendEvent(display, event.window, 0, 0, ctypes.byref(event))
+x.XFlush(display)
+x.XCloseDisplay(display)
+sys.exit(0 if sent else 1)
+)";
+
+class ShowWindowFaults : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { display = StartXvfb(); }
+  static void TearDownTestSuite() {
+    if (xvfb > 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+  }
+  void SetUp() override {
+    if (!display.empty()) return;
+    if (std::getenv("CI")) FAIL() << "Xvfb cannot start";
+    GTEST_SKIP() << "Xvfb cannot start";
+  }
+
+  pid_t StartShow(const Bytes& config, const std::vector<std::string>& arguments,
+                  const char* audioDriver = "dummy") {
+    LinkShowContent(directory_.path, config);
+    std::vector<std::string> argv = {Program("show")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return Spawn(argv, {"DISPLAY=" + display, std::string("SDL_AUDIODRIVER=") + audioDriver},
+                 directory_.path, directory_.path / "errors.txt");
+  }
+  static std::string WindowId() {
+    std::istringstream ids(
+        Output("DISPLAY=" + display + " xdotool search --name '^show$' 2>/dev/null"));
+    std::string id;
+    ids >> id;
+    return id;
+  }
+  static bool WaitForWindow() {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      if (!WindowId().empty()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  // An orderly end: exit code 0, nothing printed, no window left, "MIDAS.CFG" as it was.
+  void ExpectOrderlyEnd(pid_t pid, const Bytes& config) {
+    int status = 0;
+    ASSERT_TRUE(WaitForExit(pid, &status, 15s)) << "show did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadText(directory_.path / "errors.txt"), "");
+    EXPECT_EQ(WindowId(), "");
+    EXPECT_EQ(ReadBytes(directory_.path / "MIDAS.CFG"), config);
+  }
+
+  TemporaryDirectory directory_;
+};
+
+TEST_F(ShowWindowFaults, NoAudioDevice_AutomaticPlaysSilentlyAnExplicitCardFails) {
+  // All automatic: detection falls to "No Sound" and the show runs.
+  const pid_t silent = StartShow(kAutomaticConfig, {}, "nonexistent");
+  ASSERT_TRUE(WaitForWindow());
+  std::this_thread::sleep_for(1500ms);
+  int status = 0;
+  ASSERT_FALSE(WaitForExit(silent, &status, 0ms)) << ReadText(directory_.path / "errors.txt");
+  kill(silent, SIGTERM);
+  ExpectOrderlyEnd(silent, kAutomaticConfig);
+  Stop(silent);
+
+  // The Sound Blaster chosen: it cannot start, and the show stops with the one line.
+  fs::remove_all(directory_.path);
+  fs::create_directory(directory_.path);
+  const pid_t failing = StartShow(kOldConfig, {}, "nonexistent");
+  ASSERT_TRUE(WaitForExit(failing, &status, 15s));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kSoundErrorExitCode);
+  EXPECT_EQ(ReadText(directory_.path / "errors.txt"),
+            "MIDAS Error: Sound Device hardware failure\n");
+  EXPECT_EQ(WindowId(), "");
+  EXPECT_EQ(ReadBytes(directory_.path / "MIDAS.CFG"), kOldConfig);
+}
+
+TEST_F(ShowWindowFaults, Signals_EndTheShowThroughItsOrderlyEnd) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    fs::remove_all(directory_.path);
+    fs::create_directory(directory_.path);
+    const pid_t pid = StartShow(kAutomaticConfig, {});  // with music, on the dummy driver
+    ASSERT_TRUE(WaitForWindow());
+    std::this_thread::sleep_for(500ms);
+    kill(pid, signalNumber);
+    ExpectOrderlyEnd(pid, kAutomaticConfig);
+    Stop(pid);
+  }
+}
+
+TEST_F(ShowWindowFaults, ClosingTheWindow_EndsTheShowThroughItsOrderlyEnd) {
+  if (std::system("python3 -c 'import ctypes; ctypes.CDLL(\"libX11.so.6\")' 2>/dev/null") != 0) {
+    if (std::getenv("CI")) FAIL() << "python3 with libX11 is needed to close the window";
+    GTEST_SKIP() << "python3 with libX11 is needed to close the window";
+  }
+  const fs::path script = directory_.path / "close_window.py";
+  std::ofstream(script) << kCloseWindowScript;
+  const pid_t pid = StartShow(kAutomaticConfig, {"/M"});
+  ASSERT_TRUE(WaitForWindow());
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(std::system(("DISPLAY=" + display + " python3 " + script.string() + " " + WindowId())
+                            .c_str()),
+            0);
+  fs::remove(script);
+  ExpectOrderlyEnd(pid, kAutomaticConfig);
+  Stop(pid);
+}
+
+// ---- The headless backend ---------------------------------------------------------------------
+
+TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    TemporaryDirectory directory;
+    LinkShowContent(directory.path, kAutomaticConfig);
+    const fs::path trace = directory.path / "run.trace";
+    const pid_t pid = Spawn({Program("capture"), "--trace", trace.string(), "--quiet"}, {},
+                            directory.path, directory.path / "errors.txt");
+    // The signal arrives once the first frames are written, well before the show's end.
+    while (!fs::exists(trace) || fs::file_size(trace) == 0) std::this_thread::sleep_for(1ms);
+    int status = 0;
+    ASSERT_FALSE(WaitForExit(pid, &status, 0ms)) << "the run ended before the signal";
+    kill(pid, signalNumber);
+    ASSERT_TRUE(WaitForExit(pid, &status, 15s));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadText(directory.path / "errors.txt"), "");
+    const std::string lines = ReadText(trace);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), '\n') << "the last line was cut";
+    std::istringstream last(lines.substr(lines.rfind('\n', lines.size() - 2) + 1));
+    std::string tick, showTime, pageCrc, dacCrc;
+    last >> tick >> showTime >> pageCrc >> dacCrc;
+    EXPECT_EQ(pageCrc.size(), 8u);
+    EXPECT_EQ(dacCrc.size(), 8u);
+    EXPECT_LT(std::stoi(showTime), 36000) << "the run was not cut short";
+    EXPECT_EQ(ReadBytes(directory.path / "MIDAS.CFG"), kAutomaticConfig);
+  }
+}
+
+// ---- setup in a terminal ----------------------------------------------------------------------
+
+class SetupFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("tmux -V >/dev/null 2>&1") != 0) {
+      if (std::getenv("CI")) FAIL() << "tmux is missing";
+      GTEST_SKIP() << "tmux is not installed";
+    }
+    tmux_ = "LANG=C.UTF-8 tmux -u -f /dev/null -L hardening_faults_" + std::to_string(getpid());
+  }
+  void TearDown() override { KillServer(); }
+  void KillServer() { std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str()); }
+
+  // Starts setup in an 80x25 pane in directory, as user (0: this one); its pid goes to "pid" and
+  // the pane stays after it ends, showing its exit code.
+  void Start(const fs::path& directory, uid_t user) {
+    const std::string as = user == 0 ? "" :
+                           "setpriv --reuid=" + std::to_string(user) + " --regid=" +
+                               std::to_string(user) + " --clear-groups ";
+    const fs::path script = directory_.path / "run.sh";
+    std::ofstream(script) << "sh -c 'echo $$ > " << (directory_.path / "pid").string()
+                          << "; exec env -u BLASTER -u ULTRASND SDL_AUDIODRIVER=dummy " << as
+                          << Program("setup") << "'\necho exit=$?\nsleep 60\n";
+    const std::string start = tmux_ + " new-session -d -x 80 -y 25 -c '" + directory.string() +
+                              "' 'sh " + script.string() + "'";
+    ASSERT_EQ(std::system(start.c_str()), 0) << start;
+  }
+  std::string Screen() { return Output(tmux_ + " capture-pane -p 2>/dev/null"); }
+  std::string PaneFlag(const char* flag) {
+    std::string value = Output(tmux_ + " display-message -p '#{" + flag + "}' 2>/dev/null");
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+  bool WaitFor(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  void Keys(const std::string& keys) { std::system((tmux_ + " send-keys " + keys).c_str()); }
+  // The terminal given back: the normal screen, the cursor shown.
+  void ExpectTerminalRestored() {
+    EXPECT_EQ(PaneFlag("alternate_on"), "0");
+    EXPECT_EQ(PaneFlag("cursor_flag"), "1");
+  }
+
+  std::string tmux_;
+  TemporaryDirectory directory_;  // the pid file
+};
+
+TEST_F(SetupFaults, SaveFailures_OneErrorLineAndTheOldFileKept) {
+  struct Case {
+    const char* what;
+    const char* line;
+    bool asNobody;
+    bool linkToDevFull;
+    fs::perms directoryMode;
+    fs::perms fileMode;
+  };
+  constexpr Case kCases[] = {
+      {"full disk", "MIDAS Error: Disk full", false, true, fs::perms(0755), fs::perms(0644)},
+      {"read-only directory", "MIDAS Error: Unable to write file", true, false, fs::perms(0555),
+       fs::perms(0644)},
+      {"read-only file", "MIDAS Error: Unable to write file", true, false, fs::perms(0755),
+       fs::perms(0444)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (c.asNobody && std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true") != 0) {
+      if (std::getenv("CI")) ADD_FAILURE() << "setpriv cannot run setup as another user";
+      std::printf("skipped \"%s\": setpriv cannot run setup as another user\n", c.what);
+      continue;
+    }
+    TemporaryDirectory place;
+    const fs::path config = place.path / "MIDAS.CFG";
+    if (c.linkToDevFull) {
+      fs::create_symlink("/dev/full", config);
+    } else {
+      WriteBytes(config, kOldConfig);
+      fs::permissions(config, c.fileMode);
+      ASSERT_EQ(chown(config.c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(chown(place.path.c_str(), kNobody, kNobody), 0);
+    }
+    fs::permissions(place.path, c.directoryMode);
+    Start(place.path, c.asNobody ? kNobody : 0);
+    ASSERT_TRUE(WaitFor("Select Sound Card")) << Screen();
+    Keys("Down Enter");  // from the Sound Blaster 16 found on the dummy driver to "No Sound"
+    ASSERT_TRUE(WaitFor("exit=")) << Screen();
+    const std::string screen = Screen();
+    EXPECT_EQ(screen.find(c.line), 0u) << screen;
+    EXPECT_NE(screen.find("exit=1"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Configuration"), std::string::npos) << screen;
+    ExpectTerminalRestored();
+    if (c.linkToDevFull) {
+      EXPECT_EQ(fs::read_symlink(config), "/dev/full");
+    } else {
+      EXPECT_EQ(ReadBytes(config), kOldConfig);
+      EXPECT_EQ(Entries(place.path).size(), 1u);
+    }
+    KillServer();
+  }
+}
+
+TEST_F(SetupFaults, Signals_SaveNothingAndRestoreTheTerminal) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    TemporaryDirectory place;
+    WriteBytes(place.path / "MIDAS.CFG", kOldConfig);
+    Start(place.path, 0);
+    ASSERT_TRUE(WaitFor("Select Sound Card")) << Screen();
+    const pid_t pid = std::stoi(ReadText(directory_.path / "pid"));
+    kill(pid, signalNumber);
+    ASSERT_TRUE(WaitFor("exit=")) << Screen();
+    const std::string screen = Screen();
+    EXPECT_EQ(screen.find("Configuration NOT saved"), 0u) << screen;
+    EXPECT_NE(screen.find("exit=0"), std::string::npos) << screen;
+    ExpectTerminalRestored();
+    EXPECT_EQ(ReadBytes(place.path / "MIDAS.CFG"), kOldConfig);
+    EXPECT_EQ(Entries(place.path).size(), 1u);
+    KillServer();
+  }
+}
+
+}  // namespace
