@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -14,6 +15,18 @@
 namespace {
 
 constexpr CardSettings kUntouched = {-7, -7, -7, -7};
+
+// The two variables live in these buffers, handed to putenv once and rewritten in place:
+// setenv would keep every value ever set, and millions of runs would use up the memory.
+constexpr size_t kValueCapacity = 8192;
+char blasterEntry[8 + kValueCapacity + 1] = "BLASTER=";
+char ultrasndEntry[9 + kValueCapacity + 1] = "ULTRASND=";
+
+void SetValue(char* entry, size_t nameLength, const std::string& value) {
+  const size_t length = std::min(value.size(), kValueCapacity);
+  std::memcpy(entry + nameLength, value.data(), length);
+  entry[nameLength + length] = '\0';
+}
 
 bool Same(const CardSettings& a, const CardSettings& b) {
   return a.port == b.port && a.irq == b.irq && a.dma == b.dma && a.cardType == b.cardType;
@@ -44,6 +57,7 @@ void CheckUltrasnd(const std::string& text) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/dev/shm/soundenv_fuzz_XXXXXX";
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  if (putenv(blasterEntry) != 0 || putenv(ultrasndEntry) != 0) abort();
   platform::StartHeadlessBackend({});
   return 0;
 }
@@ -61,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Detection with these values: it must always find a device, and a card it sets up must fit
   // the device's own list of types.
   ResetSoundState();
-  setenv("BLASTER", blaster.c_str(), 1);
-  setenv("ULTRASND", ultrasnd.c_str(), 1);
+  SetValue(blasterEntry, 8, blaster);
+  SetValue(ultrasndEntry, 9, ultrasnd);
   if (SoundDetectDevice() != 0) abort();
   const int16_t device = soundConfig.deviceNumber;
   if (device < 0 || device >= kSoundDeviceCount) abort();
@@ -70,7 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (found.cardType < 1 || found.cardType > found.cardCount) abort();
   if (SoundInit() != 0) abort();
   if (SoundClose() != 0) abort();
-  unsetenv("BLASTER");
-  unsetenv("ULTRASND");
   return 0;
 }
