@@ -5,6 +5,7 @@
 // sound files are run through `show` itself, whose error line and exit code are what users meet.
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,8 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -38,12 +37,12 @@ enum class Op {
   kIntact,
   kMissing,
   kEmpty,
-  kResize,       // to `bytes` (a negative count is from the end); growing leaves a sparse hole
-  kAppend,       // `bytes` of garbage after the file
-  kGarbage,      // `bytes` of garbage in place of the file
-  kPoke,         // `text` written at offset `bytes`
-  kPadWith26,    // the first `bytes` bytes, then 26s up to 768 bytes
-  kCopyOf,       // the contents of the content file `text`
+  kResize,     // to `bytes` (a negative count is from the end); growing leaves a sparse hole
+  kAppend,     // `bytes` of garbage after the file
+  kGarbage,    // `bytes` of garbage in place of the file
+  kPoke,       // `text` written at offset `bytes`
+  kPadWith26,  // the first `bytes` bytes, then 26s up to 768 bytes
+  kCopyOf,     // the contents of the content file `text`
   kDirectory,
   kUnreadable,
 };
@@ -56,11 +55,11 @@ struct Damage {
 
 // What the row must show.
 enum class Expect {
-  kGoesOn,      // exit 0, nothing on stderr; capture reaches its stop time, show runs until stopped
-  kErrorLine,   // the one line `line` on stderr and exit code 1, before any picture
-  kSameAs,      // goes on, and its frames equal those of the content with `reference` applied
+  kGoesOn,     // exit 0, nothing on stderr; capture reaches its stop time, show runs until stopped
+  kErrorLine,  // the one line `line` on stderr and exit code 1, before any picture
+  kSameAs,     // goes on, and its frames equal those of the content with `reference` applied
   kSameAsRetrace,  // goes on, with the frames of the intact content paced by retrace ("/F")
-  kBlankTitle,  // goes on, and the title screen up to the palette load is all colour 0 on black
+  kBlankTitle,     // goes on, and the title screen up to the palette load is all colour 0 on black
 };
 
 struct Row {
@@ -82,6 +81,7 @@ int UntilFor(const std::string& file) {
 
 bool SoundFile(const std::string& file) { return file == "MIDAS.CFG" || file == "KORVANE.MOD"; }
 
+// clang-format off
 const Row kRows[] = {
     {"earths.pcx", "missing", {Op::kMissing}, Expect::kGoesOn},
     {"earths.pcx", "empty", {Op::kEmpty}, Expect::kSameAs, "", {Op::kMissing}},
@@ -165,6 +165,7 @@ const Row kRows[] = {
     {"KORVANE.MOD", "a directory", {Op::kDirectory}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
     {"KORVANE.MOD", "unreadable", {Op::kUnreadable}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
 };
+// clang-format on
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -216,7 +217,8 @@ void Apply(const fs::path& dir, const std::string& file, const Damage& damage) {
       break;
     case Op::kResize: {
       const auto size = static_cast<int64_t>(fs::file_size(path));
-      fs::resize_file(path, static_cast<uintmax_t>(damage.bytes < 0 ? size + damage.bytes : damage.bytes));
+      fs::resize_file(
+          path, static_cast<uintmax_t>(damage.bytes < 0 ? size + damage.bytes : damage.bytes));
       break;
     }
     case Op::kAppend:
@@ -341,7 +343,7 @@ class Scratch {
 
 RunResult RunCapture(const std::string& file, const Damage& damage, bool retrace = false) {
   Scratch scratch(file, damage);
-  std::vector<std::string> args = {BINARY_DIR "/capture", "/M", "--quiet", "--until",
+  std::vector<std::string> args = {BINARY_DIR "/capture",          "/M",      "--quiet", "--until",
                                    std::to_string(UntilFor(file)), "--trace", ".trace"};
   if (retrace) args.insert(args.begin() + 1, "/F");
   return Run(scratch.dir(), args, damage.op == Op::kUnreadable && geteuid() == 0, 0ms);
