@@ -430,9 +430,13 @@ TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
     const pid_t pid = Spawn({Program("capture"), "--trace", trace.string(), "--quiet"}, {},
                             directory.path, directory.path / "errors.txt");
     // The signal arrives once the first frames are written, well before the show's end.
-    while (!fs::exists(trace) || fs::file_size(trace) == 0) std::this_thread::sleep_for(1ms);
     int status = 0;
-    ASSERT_FALSE(WaitForExit(pid, &status, 0ms)) << "the run ended before the signal";
+    bool ended = false;
+    while (!(ended = WaitForExit(pid, &status, 0ms)) &&
+           (!fs::exists(trace) || fs::file_size(trace) == 0)) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_FALSE(ended) << "the run ended before the signal";
     kill(pid, signalNumber);
     ASSERT_TRUE(WaitForExit(pid, &status, 15s));
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -461,6 +465,9 @@ class SetupFaults : public ::testing::Test {
       GTEST_SKIP() << "tmux is not installed";
     }
     tmux_ = "LANG=C.UTF-8 tmux -u -f /dev/null -L hardening_faults_" + std::to_string(getpid());
+    // A copy of the program that another user can reach wherever the build directory lies.
+    fs::copy_file(Program("setup"), directory_.path / "setup");
+    fs::permissions(directory_.path, fs::perms(0755));
   }
   void TearDown() override { KillServer(); }
   void KillServer() { std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str()); }
@@ -474,7 +481,7 @@ class SetupFaults : public ::testing::Test {
     const fs::path script = directory_.path / "run.sh";
     std::ofstream(script) << "sh -c 'echo $$ > " << (directory_.path / "pid").string()
                           << "; exec env -u BLASTER -u ULTRASND SDL_AUDIODRIVER=dummy " << as
-                          << Program("setup") << "'\necho exit=$?\nsleep 60\n";
+                          << (directory_.path / "setup").string() << "'\necho exit=$?\nsleep 60\n";
     const std::string start = tmux_ + " new-session -d -x 80 -y 25 -c '" + directory.string() +
                               "' 'sh " + script.string() + "'";
     ASSERT_EQ(std::system(start.c_str()), 0) << start;
@@ -501,7 +508,7 @@ class SetupFaults : public ::testing::Test {
   }
 
   std::string tmux_;
-  TemporaryDirectory directory_;  // the pid file
+  TemporaryDirectory directory_;  // the program, its start script and its pid
 };
 
 TEST_F(SetupFaults, SaveFailures_OneErrorLineAndTheOldFileKept) {
