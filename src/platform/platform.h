@@ -159,9 +159,14 @@ void CloseAudio();
 struct AudioStats {
   uint64_t callbacks = 0;
   uint64_t lateCallbacks = 0;        // began more than 1.5 periods after the one before
+  // Took longer than the period they fill: the device finds no data ready behind them.
+  uint64_t starvedCallbacks = 0;
   int64_t longestCallbackMicros = 0;
+  int64_t longestGapMicros = 0;      // the longest time from one callback's start to the next
   int64_t periodMicros = 0;          // the device's buffer length
 };
 AudioStats AudioStatistics();
+// True on the audio thread while the callback runs (lets a measurement see what it allocates).
+bool InsideAudioCallback();
 
 }  // namespace platform

@@ -1,0 +1,240 @@
+// The host audio under load and under odd rates: the callback keeps up over a run of the show in
+// a window, and any configured mixing rate plays and stops promptly.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "helpers/mod_writer.h"
+#include "platform/platform.h"
+#include "show/show.h"
+#include "soundsystem/soundsystem.h"
+
+// Leak-checking builds: SDL keeps per-thread state for the window's thread, and the system's
+// D-Bus library a read buffer, to the end.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using Bytes = std::vector<uint8_t>;
+
+std::atomic<uint64_t> callbackAllocations{0};
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Counts what the audio thread allocates inside the callback. Sanitizer builds keep their own
+// allocator and count nothing.
+#if !defined(__SANITIZE_ADDRESS__)
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* malloc(size_t bytes) {
+  if (platform::InsideAudioCallback()) callbackAllocations.fetch_add(1);
+  return __libc_malloc(bytes);
+}
+void* calloc(size_t count, size_t bytes) {
+  if (platform::InsideAudioCallback()) callbackAllocations.fetch_add(1);
+  return __libc_calloc(count, bytes);
+}
+void* realloc(void* block, size_t bytes) {
+  if (platform::InsideAudioCallback()) callbackAllocations.fetch_add(1);
+  return __libc_realloc(block, bytes);
+}
+}
+#endif
+
+namespace {
+
+class LowRateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hardening_audio_XXXXXX";
+    dir_ = mkdtemp(pattern);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir_ / "output.raw").c_str(), 1);
+    platform::HeadlessOptions options;
+    options.hostAudio = true;
+    platform::StartHeadlessBackend(options);
+    ResetSoundState();
+    module_ = (dir_ / "KORVANE.MOD").string();
+    ASSERT_TRUE(SaveModule(module_, ToneSong(1, 1)));
+  }
+  void TearDown() override {
+    ResetSoundState();
+    platform::ResetPlatformState();
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  std::string module_;
+};
+
+// A rate of 1 Hz once opened a device whose buffer lasted minutes, and closing it hung. Every
+// rate renders as configured; a rate below 8000 Hz plays at a whole multiple of itself, each
+// frame held, in device buffers of at most 50 ms, and stops at once.
+TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
+  struct Case {
+    uint16_t rate;
+    int16_t outputMode;
+    size_t frameBytes;
+    size_t repeat;  // device frames per rendered frame
+  };
+  const Case cases[] = {
+      {1, 0, 4, 8000},   // 16-bit stereo
+      {100, 5, 1, 80},   // 8-bit mono
+      {7999, 9, 2, 2},   // 16-bit mono, just below the device floor
+      {65535, 0, 4, 1},  // the highest rate the file can hold
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, mode " << c.outputMode);
+    fs::remove(dir_ / "output.raw");
+    const auto start = std::chrono::steady_clock::now();
+    soundConfig = {3, 5, 0x220, 5, 1, c.rate, c.outputMode};
+    ASSERT_EQ(SoundInit(), 0);
+    SoundModule* module = nullptr;
+    ASSERT_EQ(SoundLoadModule(module_.c_str(), &module), 0);
+    ASSERT_EQ(SoundPlayModule(module, 0), 0);
+    std::this_thread::sleep_for(300ms);
+    const platform::AudioStats stats = platform::AudioStatistics();
+    ASSERT_EQ(SoundStopModule(module), 0);
+    ASSERT_EQ(SoundFreeModule(module), 0);
+    ASSERT_EQ(SoundClose(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "playing and stopping stalled";
+    EXPECT_GT(stats.periodMicros, 0);
+    EXPECT_LE(stats.periodMicros, 50000);
+    EXPECT_GE(stats.callbacks, 3u) << "the device did not keep playing";
+
+    const Bytes played = ReadFile(dir_ / "output.raw");
+    const size_t deviceBytesPerSecond = c.rate * c.repeat * c.frameBytes;
+    EXPECT_GE(played.size(), deviceBytesPerSecond / 5);
+    const size_t block = c.repeat * c.frameBytes;
+    size_t broken = 0;
+    for (size_t at = 0; at + block <= played.size(); at += block) {
+      for (size_t i = c.frameBytes; i < block; ++i)
+        broken += played[at + i] != played[at + i % c.frameBytes];
+    }
+    EXPECT_EQ(broken, 0u) << "a rendered frame was not held for its whole time";
+  }
+}
+
+// Starts Xvfb on a display number it picks itself; returns the display, empty when it fails.
+std::string StartXvfb(pid_t* server) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  *server = fork();
+  if (*server == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  return number.empty() ? std::string() : ":" + number;
+}
+
+struct WindowRunReport {
+  platform::AudioStats stats;
+  uint64_t allocations;
+};
+
+int reportFd = -1;
+
+// Runs in the show's child at exit: hands the figures to the test and ends there, before the
+// leak check of a sanitizer build can change the exit.
+void SendReport() {
+  const WindowRunReport report = {platform::AudioStatistics(), callbackAllocations.load()};
+  [[maybe_unused]] const ssize_t written = write(reportFd, &report, sizeof report);
+  _exit(0);
+}
+
+// The default content's show in a real window for a while, ended as SIGTERM ends it. Its music
+// plays through SDL's disk driver, which paces itself like a sound card.
+TEST(AudioInWindowTest, CallbackKeepsUpWhileTheShowRuns) {
+  if (!fs::exists(fs::path(CONTENT_DIR) / "KORVANE.MOD")) GTEST_SKIP() << "no content built";
+  pid_t server = -1;
+  const std::string display = StartXvfb(&server);
+  if (display.empty()) {
+    if (std::getenv("CI")) FAIL() << "Xvfb cannot start";
+    GTEST_SKIP() << "Xvfb cannot start";
+  }
+  constexpr auto kRun = 20s;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    reportFd = fds[1];
+    setsid();
+    if (chdir(CONTENT_DIR) != 0) _exit(126);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    std::string error;
+    if (!platform::StartWindowBackend(&error)) _exit(125);
+    std::atexit(SendReport);
+    std::thread([kRun] {
+      std::this_thread::sleep_for(kRun);
+      kill(getpid(), SIGTERM);
+    }).detach();
+    const char* argv[] = {"show"};
+    ShowMain(1, argv);
+  }
+  close(fds[1]);
+  WindowRunReport report{};
+  size_t got = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kRun + 40s;
+  while (got < sizeof report && std::chrono::steady_clock::now() < deadline) {
+    pollfd readable = {fds[0], POLLIN, 0};
+    if (poll(&readable, 1, 200) <= 0) continue;
+    const ssize_t n = read(fds[0], reinterpret_cast<char*>(&report) + got, sizeof report - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fds[0]);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  ASSERT_EQ(got, sizeof report) << "the show did not end in order";
+
+  const platform::AudioStats& stats = report.stats;
+  ASSERT_GT(stats.periodMicros, 0);
+  const auto expected =
+      static_cast<uint64_t>(std::chrono::microseconds(kRun).count() / stats.periodMicros);
+  EXPECT_GE(stats.callbacks, expected * 9 / 10) << "the device was not kept fed";
+  EXPECT_EQ(stats.starvedCallbacks, 0u);
+  // A loaded machine may deschedule the audio thread now and then; a pattern of late callbacks
+  // or one that takes its whole period is a fault of ours.
+  EXPECT_LE(stats.lateCallbacks, stats.callbacks / 100);
+  EXPECT_LT(stats.longestCallbackMicros, stats.periodMicros);
+  EXPECT_EQ(report.allocations, 0u) << "the callback allocated";
+}
+
+}  // namespace
