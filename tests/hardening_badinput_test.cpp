@@ -133,6 +133,8 @@ const Row kRows[] = {
     // pass then, so this one runs in real time.
     {"fixtime.dat", "5 GiB", {Op::kResize, kHugeBytes}, Expect::kGoesOn, "", {Op::kIntact}, true},
     {"fixtime.dat", "garbage", {Op::kGarbage, 50462}, Expect::kGoesOn},
+    // A far-off pacing value must not hold `show` past SIGTERM.
+    {"fixtime.dat", "garbage, in the window", {Op::kGarbage, 50462}, Expect::kGoesOn, "", {Op::kIntact}, true},
     {"fixtime.dat", "a directory", {Op::kDirectory}, Expect::kSameAsRetrace},
     {"fixtime.dat", "unreadable", {Op::kUnreadable}, Expect::kSameAsRetrace},
 

@@ -1,6 +1,7 @@
 // The real backend: the local time of day read once, advanced by the monotonic clock, so that a
 // clock change cannot make the show jump; retrace at 70.086 Hz from the same clock; waits that
 // sleep and then yield, ending within a millisecond of their moment.
+#include <algorithm>
 #include <sched.h>
 #include <sys/prctl.h>
 
@@ -32,6 +33,8 @@ int64_t LocalTimeOfDayMicros() {
   return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + micros;
 }
 
+constexpr int64_t kQuitCheckMicros = 20000;
+
 class RealBackend final : public Backend {
  public:
   RealBackend(std::unique_ptr<Window> window)
@@ -42,7 +45,16 @@ class RealBackend final : public Backend {
 
   bool IsHeadless() const override { return false; }
   int64_t TimeOfDayMicros() override { return startTod_ + SinceStart(); }
-  void IdleUntil(int64_t todMicros) override { WaitUntilSinceStart(todMicros - startTod_); }
+  // Sleeps in slices of at most 20 ms, so that a quit request (window closed, a signal) cuts a
+  // far-off wait short and the show can end in order.
+  void IdleUntil(int64_t todMicros) override {
+    const int64_t moment = todMicros - startTod_;
+    while (!platform::QuitRequested()) {
+      const int64_t slice = std::min(moment, SinceStart() + kQuitCheckMicros);
+      WaitUntilSinceStart(slice);
+      if (slice == moment) return;
+    }
+  }
   void WaitRetrace() override { WaitUntilSinceStart(NextRetraceStart(SinceStart())); }
   void Pause(int ms) override { WaitUntilSinceStart(SinceStart() + int64_t{ms} * 1000); }
   // Nothing to pace by ("fixtime.dat" missing or ended): the frame goes on at once.

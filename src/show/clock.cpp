@@ -48,7 +48,11 @@ void ShowTick() {
   } else {
     int32_t value = 0;
     if (ReadPacingValue(&value)) {
-      while (ShowTime() < value) platform::IdleUntil((ClockStartUnwrapped + value) * 10000);
+      // A quit request (window closed, SIGINT, SIGTERM) cuts the wait short, so that a far-off
+      // value cannot hold the show past it: the next wait then reads the Esc and ends in order.
+      while (ShowTime() < value && !platform::QuitRequested()) {
+        platform::IdleUntil((ClockStartUnwrapped + value) * 10000);
+      }
     } else {
       // The tick does not wait on a value that was not read; the headless backend counts it as
       // one refresh.
