@@ -45,7 +45,12 @@ Bytes ReadFile(const fs::path& path) {
 
 // Counts what the audio thread allocates inside the callback. Sanitizer builds keep their own
 // allocator and count nothing.
-#if !defined(__SANITIZE_ADDRESS__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SANITIZED_ALLOCATOR 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(SANITIZED_ALLOCATOR)
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -109,6 +114,7 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, mode " << c.outputMode);
     fs::remove(dir_ / "output.raw");
+    callbackAllocations = 0;
     const auto start = std::chrono::steady_clock::now();
     soundConfig = {3, 5, 0x220, 5, 1, c.rate, c.outputMode};
     ASSERT_EQ(SoundInit(), 0);
@@ -124,6 +130,7 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
     EXPECT_GT(stats.periodMicros, 0);
     EXPECT_LE(stats.periodMicros, 50000);
     EXPECT_GE(stats.callbacks, 3u) << "the device did not keep playing";
+    EXPECT_EQ(callbackAllocations.load(), 0u) << "the callback allocated";
 
     const Bytes played = ReadFile(dir_ / "output.raw");
     const size_t deviceBytesPerSecond = c.rate * c.repeat * c.frameBytes;
@@ -190,6 +197,7 @@ TEST(AudioInWindowTest, CallbackKeepsUpWhileTheShowRuns) {
   if (child == 0) {
     close(fds[0]);
     reportFd = fds[1];
+    callbackAllocations = 0;
     setsid();
     if (chdir(CONTENT_DIR) != 0) _exit(126);
     setenv("DISPLAY", display.c_str(), 1);
