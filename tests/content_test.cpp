@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include "content/content.h"
+#include "graphics/graphics.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -114,7 +118,7 @@ constexpr NamedHash kHashes[] = {
     {"sunset.pcx", 0x9f11ab62u},
     {"goddem.pcx", 0xd25ac9f0u},
     {"whilewe.pcx", 0xd7dfe6abu},
-    {"fonts.pcx", 0x2bb396c0u},
+    {"fonts.pcx", 0xdf92816du},
     {"tkv.256", 0x37f42a61u},
     // hashes end
 };
@@ -345,4 +349,39 @@ TEST(ContentLyrics, EightyNineLinesOfTheFontsAlphabet) {
   EXPECT_GT(distinct.size(), 80u) << "the words are a song, not a placeholder";
   for (int k = 6; k <= 89; ++k) EXPECT_GT(LyricCueTimes[k], LyricCueTimes[k - 1]);
   EXPECT_EQ(LyricCueTimes[90], 0);
+}
+
+// Every line, drawn as the lyric step draws it with the generated font, is whole and sits inside
+// columns 4..315: a margin of at least 4 pixels on both sides of the 320-pixel strip.
+TEST(ContentLyrics, EveryLineIsDrawnWholeInsideTheStrip) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(kContent);
+  platform::StartHeadlessBackend({});
+  ResetGraphicsState();
+  InitGraphics(3);
+  LoadFont();
+  uint8_t* page = PageMemory(0);
+  for (int k = 1; k <= kLyricLineCount; ++k) {
+    std::string_view line = LyricLines[k];
+    int w = TextWidth(line, 2), glyphs = 0;
+    for (char ch : line) glyphs += ch != ' ';
+    int x = 154 - w / 2;
+    int lastColumn = x + w + glyphs - 1;  // the pen after the last glyph's gap pixel, less one
+    EXPECT_GE(x, 4) << "line " << k << " \"" << line << "\"";
+    EXPECT_LE(lastColumn, 315) << "line " << k << " \"" << line << "\"";
+    // Each glyph has ink in its first and last columns, so the ink shows where drawing stopped.
+    std::fill(page, page + platform::kPageBytes, 0);
+    SelectPage(0);
+    DrawText(int16_t(x), 183, line, 2, 1);
+    int left = 320, right = -1;
+    for (int y = 179; y < 200; ++y)
+      for (int c = 0; c < 320; ++c)
+        if (page[y * 320 + c]) left = std::min(left, c), right = std::max(right, c);
+    EXPECT_EQ(left, x) << "line " << k;
+    EXPECT_EQ(right, x + w + glyphs - 2) << "line " << k << " \"" << line << "\" is cut short";
+  }
+  FreeFont();
+  ResetGraphicsState();
+  platform::StopBackend();
+  std::filesystem::current_path(previous);
 }

@@ -18,50 +18,50 @@ const int32_t LyricCueTimes[kLyricLineCount + 2] = {
 const std::string_view LyricLines[kLyricLineCount + 1] = {
     "",
     "OUT OF THE DARK AND DEEP",     // 1
-    "BEFORE THE STARS WERE SOWN",   // 2
+    "BEFORE THE STARS WERE LIT",    // 2
     "THE WORLDS WERE TURNING",      // 3
     "WAITING FOR A WORD",           // 4
     "AND THE WORD WAS SPOKEN",      // 5
     "LET THERE BE LIGHT",           // 6
-    "THE SEAS, THE SKY, THE LAND",  // 7
+    "THE SEA, THE SKY, THE LAND",   // 7
     "AND ALL THAT HE HAD MADE",     // 8
     "HE BREATHED INTO THE DUST",    // 9
     "A MAN, A WOMAN, FREE",         // 10
     "WALKING IN THE GARDEN",        // 11
     "IN THE COOL OF THE DAY",       // 12
-    "BUT WE REACHED FOR THE FRUIT", // 13
-    "AND WE TURNED OUR FACE AWAY",  // 14
-    "THE GARDEN GATE WAS CLOSED",   // 15
+    "BUT WE TOOK THE FRUIT",        // 13
+    "AND TURNED OUR FACE AWAY",     // 14
+    "THE GARDEN GATE WAS SHUT",     // 15
     "WE WANDERED IN THE NIGHT",     // 16
     "EVERY HEART WAS RESTLESS",     // 17
     "EVERY ROAD LED FAR",           // 18
     "YET HE DID NOT FORGET US",     // 19
     "HE HAD NOT LET US GO",         // 20
-    "HE SENT HIS LIGHT TO FIND US", // 21
+    "HE SENT A LIGHT TO FIND US",   // 21
     "HIS ONLY SON, HIS OWN",        // 22
-    "HE CAME DOWN TO THE WORLD",    // 23
-    "THAT HIS OWN HANDS HAD MADE",  // 24
-    "HE WALKED BESIDE THE WATER",   // 25
-    "HE HEALED THE BLIND AND LAME", // 26
-    "THE BROKEN WERE MADE WHOLE",   // 27
+    "HE CAME INTO THE WORLD",       // 23
+    "THAT HIS HANDS HAD MADE",      // 24
+    "HE WALKED BESIDE THE SEA",     // 25
+    "HE HEALED BLIND AND LAME",     // 26
+    "THE BROKEN WERE MADE NEW",     // 27
     "HE CALLED US BY OUR NAME",     // 28
     "FOLLOW ME, HE SAID",           // 29
     "I AM THE WAY HOME",            // 30
     "IN THE GARDEN, IN THE NIGHT",  // 31
     "HE PRAYED ALONE",              // 32
     "NOT MY WILL, BUT YOURS",       // 33
-    "THEY CROWNED HIM WITH THORNS", // 34
+    "THORNS WERE HIS CROWN",        // 34
     "HE CARRIED UP THE HILL",       // 35
-    "THE WEIGHT OF ALL OUR WRONG",  // 36
+    "THE WEIGHT OF OUR WRONG",      // 36
     "HE DID NOT TURN AWAY",         // 37
     "HE DID NOT SAY A WORD",        // 38
     "HE LOVED US ALL ALONG",        // 39
     "HE LOOKED UPON THE CITY",      // 40
-    "THAT WOULD NOT TAKE HIM IN",   // 41
+    "THAT WOULD NOT LET HIM IN",    // 41
     "AND STILL HE WENT FOR US",     // 42
     "TO BEAR AWAY OUR SIN",         // 43
     "THEY RAISED HIM ON A CROSS",   // 44
-    "THE SKY WAS TURNED TO BLACK",  // 45
+    "THE SKY WAS DARK AS NIGHT",    // 45
     "IT IS FINISHED, HE CRIED",     // 46
     "HE CALLED US HIS FRIENDS",     // 47
     "AND FOR HIS FRIENDS HE DIED",  // 48
@@ -72,13 +72,13 @@ const std::string_view LyricLines[kLyricLineCount + 1] = {
     "THE SUN HID ITS FACE",         // 53
     "THEY LAID HIM IN THE TOMB",    // 54
     "AND SEALED IT WITH A STONE",   // 55
-    "HANDS THAT HEALED THE HURT",   // 56
-    "FEET THAT WALKED THE SHORE",   // 57
-    "WERE PIERCED FOR OUR PEACE",   // 58
+    "HANDS THAT HEALED US ALL",     // 56
+    "FEET THAT WALKED THE SEA",     // 57
+    "WERE PIERCED FOR OUR SAKE",    // 58
     "ON THE THIRD DAY, MORNING",    // 59
     "THE CROSS WAS EMPTY NOW",      // 60
     "THE NIGHT HAD PASSED AWAY",    // 61
-    "THE STONE WAS ROLLED AWAY",    // 62
+    "THE STONE WAS ROLLED BACK",    // 62
     "HE IS NOT HERE, HE IS RISEN",  // 63
     "HE SHOWED HIMSELF ALIVE",      // 64
     "HE WALKED WITH THEM AGAIN",    // 65
@@ -94,7 +94,7 @@ const std::string_view LyricLines[kLyricLineCount + 1] = {
     "LOOK UP, THE SUN IS SETTING",  // 75
     "THE LIGHT WILL NEVER FADE",    // 76
     "HE WILL COME AGAIN",           // 77
-    "WHILE WE WERE STILL SINNERS",  // 78
+    "WHILE WE WERE SINNERS",        // 78
     "HE CAME AND DIED FOR US",      // 79
     "THIS IS HOW WE KNOW LOVE",     // 80
     "GREATER LOVE HAS NO ONE",      // 81
@@ -103,7 +103,7 @@ const std::string_view LyricLines[kLyricLineCount + 1] = {
     "AND HE CALLS YOU FRIEND",      // 84
     "COME HOME, COME HOME",         // 85
     "HIS HANDS ARE OPEN WIDE",      // 86
-    "HE WALKS THE ROAD WITH YOU",   // 87
+    "HE WALKS ALONG WITH YOU",      // 87
     "FROM DARKNESS INTO LIGHT",     // 88
     "NOW AND FOREVER, AMEN.",       // 89
 };

@@ -60,12 +60,29 @@ void EnsureEdgesInked(std::vector<uint8_t>& levels, const std::vector<double>& c
   fix(w - 1, 0, 0, 1, h);
 }
 
+// Font 2's comma has only 6 x 4 pixels, too flat for a fitted outline (it came out as a hook);
+// drawn by hand instead: a round head at the top right and a tail running down to the left.
+// Also drawn raised as the apostrophe.
+constexpr int kSmallCommaWidth = 6;
+constexpr int kSmallCommaHeight = 4;
+constexpr uint8_t kSmallComma[kSmallCommaHeight][kSmallCommaWidth] = {
+    {0, 0, 9, 15, 15, 10},
+    {0, 0, 14, 15, 15, 14},
+    {0, 3, 13, 15, 12, 4},
+    {10, 14, 10, 3, 0, 0},
+};
+
 }  // namespace
 
 std::vector<uint8_t> GlyphLevels(int font, int cell, int w, int h) {
   char ch = cell <= 26 ? char('A' + cell - 1) : (cell == 27 ? '.' : ',');
   int bodyRows = ch == 'Q' ? 16 : 0;
   std::vector<uint8_t> levels(size_t(w) * h, 0);
+  if (font == 2 && cell == 28 && w == kSmallCommaWidth && h == kSmallCommaHeight) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) levels[size_t(y) * w + x] = kSmallComma[y][x];
+    return levels;
+  }
   if (font == 2) {
     // Clean capitals: antialiased straight through the ramp; the lyric strip is black.
     std::vector<double> cover = FitGlyph(SANS_FONT, ch, w, h, bodyRows);
