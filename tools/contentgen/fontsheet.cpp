@@ -61,15 +61,15 @@ void EnsureEdgesInked(std::vector<uint8_t>& levels, const std::vector<double>& c
 }
 
 // Font 2's comma has only 6 x 4 pixels, too flat for a fitted outline (it came out as a hook);
-// drawn by hand instead: a round head at the top right and a tail running down to the left.
+// drawn by hand instead: a solid head at the top right and a short tail thinning down to the left.
 // Also drawn raised as the apostrophe.
 constexpr int kSmallCommaWidth = 6;
 constexpr int kSmallCommaHeight = 4;
 constexpr uint8_t kSmallComma[kSmallCommaHeight][kSmallCommaWidth] = {
-    {0, 0, 9, 15, 15, 10},
-    {0, 0, 14, 15, 15, 14},
-    {0, 3, 13, 15, 12, 4},
-    {10, 14, 10, 3, 0, 0},
+    {0, 0, 0, 13, 15, 13},
+    {0, 0, 0, 15, 15, 15},
+    {0, 0, 0, 11, 15, 14},
+    {2, 6, 12, 13, 5, 0},
 };
 
 }  // namespace
