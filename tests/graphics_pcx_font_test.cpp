@@ -17,7 +17,7 @@ namespace {
 constexpr int kW = 320;
 constexpr uint8_t kUntouched = 0xEE;
 
-struct PcxSpec {
+struct PcxFixture {
   int16_t yMax = 0;
   uint16_t bytesPerLine = 320;
   uint8_t encoding = 1;
@@ -25,20 +25,20 @@ struct PcxSpec {
   std::vector<uint8_t> palette = std::vector<uint8_t>(768, 0);
 };
 
-std::vector<uint8_t> MakePcx(const PcxSpec& spec) {
+std::vector<uint8_t> MakePcx(const PcxFixture& fixture) {
   std::vector<uint8_t> file(128, 0);
   file[0] = 10;
   file[1] = 5;
-  file[2] = spec.encoding;
+  file[2] = fixture.encoding;
   file[3] = 8;
-  file[10] = static_cast<uint8_t>(spec.yMax);
-  file[11] = static_cast<uint8_t>(static_cast<uint16_t>(spec.yMax) >> 8);
+  file[10] = static_cast<uint8_t>(fixture.yMax);
+  file[11] = static_cast<uint8_t>(static_cast<uint16_t>(fixture.yMax) >> 8);
   file[65] = 1;
-  file[66] = static_cast<uint8_t>(spec.bytesPerLine);
-  file[67] = static_cast<uint8_t>(spec.bytesPerLine >> 8);
-  file.insert(file.end(), spec.data.begin(), spec.data.end());
+  file[66] = static_cast<uint8_t>(fixture.bytesPerLine);
+  file[67] = static_cast<uint8_t>(fixture.bytesPerLine >> 8);
+  file.insert(file.end(), fixture.data.begin(), fixture.data.end());
   file.push_back(12);
-  file.insert(file.end(), spec.palette.begin(), spec.palette.end());
+  file.insert(file.end(), fixture.palette.begin(), fixture.palette.end());
   return file;
 }
 
@@ -163,13 +163,13 @@ TEST_F(GraphicsFiles, LoadPcx_DecodesAcrossReadBufferRefills) {
 }
 
 TEST_F(GraphicsFiles, PcxPalette_ConvertsToSixBitsUnlessKept) {
-  PcxSpec spec{0, 4, 1, {1, 2, 3, 4}};
-  spec.palette[0] = 0;
-  spec.palette[1] = 3;
-  spec.palette[2] = 128;
-  spec.palette[3] = 255;
-  spec.palette[765] = 254;
-  WriteFile("pal.pcx", MakePcx(spec));
+  PcxFixture fixture{0, 4, 1, {1, 2, 3, 4}};
+  fixture.palette[0] = 0;
+  fixture.palette[1] = 3;
+  fixture.palette[2] = 128;
+  fixture.palette[3] = 255;
+  fixture.palette[765] = 254;
+  WriteFile("pal.pcx", MakePcx(fixture));
   LoadPcx("pal.pcx");
   std::vector<uint8_t> dac = Dac();
   EXPECT_EQ(dac[0], 0);
@@ -187,15 +187,15 @@ TEST_F(GraphicsFiles, PcxPalette_ConvertsToSixBitsUnlessKept) {
 }
 
 TEST_F(GraphicsFiles, LoadPcx_OtherEncodingOrNotReadyDrawsNothing) {
-  PcxSpec spec{0, 4, 0, {1, 2, 3, 4}, std::vector<uint8_t>(768, 200)};
-  WriteFile("enc0.pcx", MakePcx(spec));
+  PcxFixture fixture{0, 4, 0, {1, 2, 3, 4}, std::vector<uint8_t>(768, 200)};
+  WriteFile("enc0.pcx", MakePcx(fixture));
   std::vector<uint8_t> dac = Dac();
   LoadPcx("enc0.pcx");
   EXPECT_EQ(At(0, 0), kUntouched);
   EXPECT_EQ(Dac(), dac);
 
-  spec.encoding = 1;
-  WriteFile("good.pcx", MakePcx(spec));
+  fixture.encoding = 1;
+  WriteFile("good.pcx", MakePcx(fixture));
   ResetGraphicsState();  // GraphicsReady is false again
   LoadPcx("good.pcx");
   EXPECT_EQ(Dac(), dac);
@@ -205,9 +205,9 @@ TEST_F(GraphicsFiles, LoadPaletteFile_ChoosesByEnding) {
   std::vector<uint8_t> raw(800);
   for (int i = 0; i < 800; ++i) raw[i] = static_cast<uint8_t>(i % 64);
   WriteFile("tkv.256", raw);
-  PcxSpec spec{0, 1, 1, {1}, std::vector<uint8_t>(768, 255)};
+  PcxFixture fixture{0, 1, 1, {1}, std::vector<uint8_t>(768, 255)};
   for (const char* name : {"pic.PCX", "pic.pcx", "pic.Pcx", "pic.xyz"})
-    WriteFile(name, MakePcx(spec));
+    WriteFile(name, MakePcx(fixture));
   WriteFile("short.256", {1, 2, 3, 4, 5});
 
   struct Case {
@@ -257,7 +257,7 @@ TEST_F(GraphicsFiles, BadFiles_AreHandledSafely) {
   cases.push_back({"Ymax -32768", MakePcx({-32768, 320, 1, {0xFF, 6}}), true});
   cases.push_back({"encoding 2", MakePcx({178, 320, 2, {0xFF, 6}}), true});
 
-  PcxSpec goodSpec{0, 2, 1, {0xC2, 77}, std::vector<uint8_t>(768, 128)};
+  PcxFixture goodSpec{0, 2, 1, {0xC2, 77}, std::vector<uint8_t>(768, 128)};
   WriteFile("good.pcx", MakePcx(goodSpec));
   int descriptors = OpenDescriptors();
   for (const auto& [label, bytes, drawsNothing] : cases) {
@@ -324,9 +324,9 @@ std::vector<uint8_t> FontPicture() {
       for (const Rect& r : rects) inGlyph |= x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
       data.push_back(inGlyph ? FontPixel(x, y) : kBackground);
     }
-  PcxSpec spec{99, 320, 1, data};
-  for (int i = 0; i < 768; ++i) spec.palette[i] = static_cast<uint8_t>(i);
-  return MakePcx(spec);
+  PcxFixture fixture{99, 320, 1, data};
+  for (int i = 0; i < 768; ++i) fixture.palette[i] = static_cast<uint8_t>(i);
+  return MakePcx(fixture);
 }
 
 class GraphicsFont : public GraphicsFiles {
