@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "helpers/mod_writer.h"
+#include "helpers/processes.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
@@ -145,26 +146,6 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
   }
 }
 
-// Starts Xvfb on a display number it picks itself; returns the display, empty when it fails.
-std::string StartXvfb(pid_t* server) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  *server = fork();
-  if (*server == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  return number.empty() ? std::string() : ":" + number;
-}
-
 struct WindowRunReport {
   platform::AudioStats stats;
   uint64_t allocations;
@@ -184,12 +165,9 @@ void SendReport() {
 // plays through SDL's disk driver, which paces itself like a sound card.
 TEST(AudioInWindowTest, CallbackKeepsUpWhileTheShowRuns) {
   if (!fs::exists(fs::path(CONTENT_DIR) / "KORVANE.MOD")) GTEST_SKIP() << "no content built";
-  pid_t server = -1;
-  const std::string display = StartXvfb(&server);
-  if (display.empty()) {
-    if (std::getenv("CI")) FAIL() << "Xvfb cannot start";
-    GTEST_SKIP() << "Xvfb cannot start";
-  }
+  const XvfbServer server;
+  if (!RequireXvfb(server)) return;
+  const std::string& display = server.display();
   constexpr auto kRun = 20s;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -228,8 +206,6 @@ TEST(AudioInWindowTest, CallbackKeepsUpWhileTheShowRuns) {
   close(fds[0]);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
   ASSERT_EQ(got, sizeof report) << "the show did not end in order";
 
   const platform::AudioStats& stats = report.stats;

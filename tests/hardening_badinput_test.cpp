@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "helpers/processes.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -260,15 +262,6 @@ struct RunResult {
   std::string trace;
 };
 
-bool WaitFor(pid_t pid, int* status, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  do {
-    if (waitpid(pid, status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(10ms);
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
-}
-
 // Runs program in dir with no controlling terminal (so the error line goes to stderr), as the
 // unprivileged user when asked. stopAfter > 0: the run is a show that should still be going then;
 // it gets SIGTERM, which ends the show in order like Esc.
@@ -302,11 +295,11 @@ RunResult Run(const fs::path& dir, const std::vector<std::string>& args, bool as
   int status = 0;
   bool ended = false;
   if (stopAfter > 0ms) {
-    ended = WaitFor(pid, &status, stopAfter);
+    ended = WaitForExit(pid, &status, stopAfter);
     result.endedBeforeStop = ended;
     if (!ended) kill(pid, SIGTERM);
   }
-  if (!ended) ended = WaitFor(pid, &status, 60s);
+  if (!ended) ended = WaitForExit(pid, &status, 60s);
   if (!ended) {
     result.timedOut = true;
     kill(pid, SIGKILL);

@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "helpers/processes.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
 
@@ -54,17 +56,6 @@ std::string ReadText(const fs::path& path) {
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
 }
 
 std::vector<std::string> Entries(const fs::path& directory) {
@@ -119,15 +110,6 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   args.push_back(nullptr);
   execv(args[0], args.data());
   _exit(127);
-}
-
-bool WaitForExit(pid_t pid, int* status, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  do {
-    if (waitpid(pid, status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(10ms);
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
 }
 
 // Ends a child that a failed assertion left running.
@@ -256,28 +238,9 @@ TEST(ShowFaults, NoDisplay_SaysSoAndExitsOne) {
   }
 }
 
-pid_t xvfb = -1;
+// One server for the window suite; display stays empty when it cannot start.
+std::optional<XvfbServer> xvfb;
 std::string display;
-
-// Starts Xvfb on a display number it picks itself; empty when it cannot start.
-std::string StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  xvfb = fork();
-  if (xvfb == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  return number.empty() ? std::string() : ":" + number;
-}
 
 // Sends the window manager's close request (WM_DELETE_WINDOW) to a window, as a close button
 // does; Xvfb runs no window manager, so a tiny Xlib client does it through ctypes.
@@ -314,18 +277,12 @@ sys.exit(0 if sent else 1)
 
 class ShowWindowFaults : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { display = StartXvfb(); }
-  static void TearDownTestSuite() {
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-    }
+  static void SetUpTestSuite() {
+    xvfb.emplace("1024x768x24");
+    display = xvfb->display();
   }
-  void SetUp() override {
-    if (!display.empty()) return;
-    if (std::getenv("CI")) FAIL() << "Xvfb cannot start";
-    GTEST_SKIP() << "Xvfb cannot start";
-  }
+  static void TearDownTestSuite() { xvfb.reset(); }
+  void SetUp() override { RequireXvfb(*xvfb); }
 
   pid_t StartShow(const Bytes& config, const std::vector<std::string>& arguments,
                   const char* audioDriver = "dummy") {
@@ -337,7 +294,7 @@ class ShowWindowFaults : public ::testing::Test {
   }
   static std::string WindowId() {
     std::istringstream ids(
-        Output("DISPLAY=" + display + " xdotool search --name '^show$' 2>/dev/null"));
+        CommandOutput("DISPLAY=" + display + " xdotool search --name '^show$' 2>/dev/null"));
     std::string id;
     ids >> id;
     return id;
@@ -486,9 +443,9 @@ class SetupFaults : public ::testing::Test {
                               "' 'sh " + script.string() + "'";
     ASSERT_EQ(std::system(start.c_str()), 0) << start;
   }
-  std::string Screen() { return Output(tmux_ + " capture-pane -p 2>/dev/null"); }
+  std::string Screen() { return CommandOutput(tmux_ + " capture-pane -p 2>/dev/null"); }
   std::string PaneFlag(const char* flag) {
-    std::string value = Output(tmux_ + " display-message -p '#{" + flag + "}' 2>/dev/null");
+    std::string value = CommandOutput(tmux_ + " display-message -p '#{" + flag + "}' 2>/dev/null");
     while (!value.empty() && value.back() == '\n') value.pop_back();
     return value;
   }

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "helpers/processes.h"
 #include "platform/platform.h"
 
 // Leak-checking builds: SDL keeps per-thread state for the window's thread, which it did not
@@ -27,46 +29,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-pid_t xvfb = -1;
+// One server for the suite; display stays empty when it cannot start.
+std::optional<XvfbServer> xvfb;
 std::string display;
-
-// Starts Xvfb on a display number it picks itself; empty when it cannot start.
-std::string StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  xvfb = fork();
-  if (xvfb == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  return number.empty() ? std::string() : ":" + number;
-}
 
 class PlatformWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    display = StartXvfb();
+    xvfb.emplace();
+    display = xvfb->display();
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
   }
-  static void TearDownTestSuite() {
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-    }
-  }
-  void SetUp() override {
-    if (!display.empty()) return;
-    if (std::getenv("CI")) FAIL() << "Xvfb cannot start";
-    GTEST_SKIP() << "Xvfb cannot start";
-  }
+  static void TearDownTestSuite() { xvfb.reset(); }
+  void SetUp() override { RequireXvfb(*xvfb); }
   void TearDown() override { platform::ResetPlatformState(); }
 
   static int Run(const std::string& command) {
@@ -78,14 +53,6 @@ class PlatformWindow : public ::testing::Test {
     if (Run("import -window root -depth 8 rgb:" + path) != 0) return {};
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-  }
-  static bool WaitForExit(pid_t pid, int* status, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid, status, WNOHANG) == pid) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
   }
   // Waits until a window named "show" exists, and focuses it.
   static bool WaitForShowWindow() {

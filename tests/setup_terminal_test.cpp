@@ -12,20 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "helpers/processes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
 
 class TerminalTest : public ::testing::Test {
  protected:
@@ -54,7 +45,7 @@ class TerminalTest : public ::testing::Test {
     return std::system(start.c_str()) == 0;
   }
   std::string Screen(bool escapes = false) {
-    return Output(tmux_ + " capture-pane -p" + (escapes ? " -e" : "") + " 2>/dev/null");
+    return CommandOutput(tmux_ + " capture-pane -p" + (escapes ? " -e" : "") + " 2>/dev/null");
   }
   // Polls the screen until it holds text; false after 10 s.
   bool WaitFor(const std::string& text) {
@@ -129,7 +120,7 @@ TEST_F(TerminalTest, EscAndInterrupt_SaveNothing) {
 
 TEST(SetupProgram, WithoutATerminal_OneLineAndExitCodeOne) {
   const std::string program = std::string(BINARY_DIR) + "/setup";
-  EXPECT_EQ(Output(program + " </dev/null 2>&1"), "setup: needs a terminal\n");
+  EXPECT_EQ(CommandOutput(program + " </dev/null 2>&1"), "setup: needs a terminal\n");
   EXPECT_NE(std::system((program + " </dev/null >/dev/null 2>&1").c_str()), 0);
 }
 
