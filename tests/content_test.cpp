@@ -242,29 +242,12 @@ TEST(ContentPictures, VerseLetteringAndTheRisenRobeAreInTheGreyRamp) {
 }
 
 TEST(ContentFontPicture, GlyphsFillTheirRectanglesAndNothingElseIsInked) {
-  struct Rect {
-    int x1, x2, y1, y2;
-  };
-  // Font 1 then font 2: A..Z, full stop, comma, as the show cuts them.
-  const Rect rects[] = {
-      {1, 19, 1, 16},     {24, 39, 1, 16},    {44, 59, 1, 16},    {66, 82, 1, 16},    {88, 102, 1, 16},
-      {108, 121, 1, 16},  {126, 143, 1, 16},  {149, 165, 1, 16},  {171, 179, 1, 16},  {185, 198, 1, 16},
-      {205, 222, 1, 16},  {228, 241, 1, 16},  {247, 265, 1, 16},  {2, 18, 24, 39},    {23, 39, 24, 39},
-      {46, 60, 24, 39},   {65, 81, 24, 43},   {88, 104, 24, 39},  {109, 122, 24, 39}, {128, 144, 24, 39},
-      {149, 165, 24, 39}, {170, 186, 24, 39}, {191, 213, 24, 39}, {218, 235, 24, 39}, {240, 256, 24, 39},
-      {260, 273, 24, 39}, {281, 287, 33, 39}, {298, 304, 33, 42},
-      {4, 16, 49, 64},    {22, 32, 49, 64},   {39, 49, 49, 64},   {56, 67, 49, 64},   {74, 83, 49, 64},
-      {90, 100, 49, 64},  {106, 118, 49, 64}, {125, 136, 49, 64}, {143, 146, 49, 64}, {154, 162, 49, 64},
-      {169, 180, 49, 64}, {186, 195, 49, 64}, {4, 19, 73, 88},    {25, 36, 73, 88},   {43, 55, 73, 88},
-      {62, 72, 73, 88},   {79, 92, 73, 91},   {98, 109, 73, 88},  {115, 124, 73, 88}, {130, 141, 73, 88},
-      {148, 159, 73, 88}, {165, 177, 73, 88}, {182, 198, 73, 88}, {205, 217, 73, 88}, {223, 234, 73, 88},
-      {240, 249, 73, 88}, {257, 261, 84, 88}, {269, 274, 88, 91},
-  };
   Picture p;
   LoadPicture("fonts.pcx", p);
   std::vector<bool> inRect(320 * 179, false);
-  for (size_t i = 0; i < std::size(rects); ++i) {
-    const Rect& r = rects[i];
+  // Font 1 then font 2: A..Z, full stop, comma, as the show cuts them.
+  for (size_t i = 0; i < 2u * kFontCells; ++i) {
+    const GlyphRect r = GlyphCell(uint8_t(1 + i / kFontCells), uint8_t(1 + i % kFontCells));
     bool top = false, bottom = false, left = false, right = false;
     for (int y = r.y1; y <= r.y2; ++y)
       for (int x = r.x1; x <= r.x2; ++x) {

@@ -363,6 +363,28 @@ TEST_F(GraphicsFont, LoadFont_LeavesBlackScreenFontPaletteAndScratchPage) {
   EXPECT_EQ(At(0, 100, 3), 0x55) << "rows below the picture come from page 0 as it was";
 }
 
+TEST(GraphicsGlyphCell, FallsBackToFontTwoAndHasNoCellOutsideOneTo28) {
+  struct Case {
+    uint8_t font, cell;
+    GlyphRect expected;
+  };
+  constexpr Case kCases[] = {
+      {1, 1, {1, 19, 1, 16}},       // font 1's A
+      {1, 28, {298, 304, 33, 42}},  // font 1's comma
+      {2, 1, {4, 16, 49, 64}},      // font 2's A
+      {0, 1, {4, 16, 49, 64}},      // any other font number is font 2
+      {7, 28, {269, 274, 88, 91}},  // ... and its comma
+      {1, 0, {0, 0, 0, 0}},         // no cell 0
+      {2, 29, {0, 0, 0, 0}},        // nor past the comma
+  };
+  for (const Case& c : kCases) {
+    const GlyphRect r = GlyphCell(c.font, c.cell);
+    EXPECT_EQ((std::vector<int>{r.x1, r.x2, r.y1, r.y2}),
+              (std::vector<int>{c.expected.x1, c.expected.x2, c.expected.y1, c.expected.y2}))
+        << "font " << int(c.font) << ", cell " << int(c.cell);
+  }
+}
+
 TEST_F(GraphicsFont, TextWidth_SumsGlyphWidths) {
   struct Case {
     const char* text;

@@ -7,11 +7,7 @@
 
 namespace {
 
-struct GlyphCell {
-  int16_t x1, x2, y1, y2;  // inclusive rectangle in "fonts.pcx"
-};
-
-constexpr int kCells = 28;
+constexpr int kCells = kFontCells;
 constexpr int kFullStopCell = 27;
 constexpr int kCommaCell = 28;
 constexpr int16_t kSpaceAdvance = 9;
@@ -19,7 +15,7 @@ constexpr int16_t kApostropheRaise = 3;
 constexpr int16_t kLastPenStart = 310;
 constexpr uint8_t kScratchPage = 3;
 
-constexpr GlyphCell kFont1Cells[kCells] = {
+constexpr GlyphRect kFont1Cells[kCells] = {
     {1, 19, 1, 16},      // A
     {24, 39, 1, 16},     // B
     {44, 59, 1, 16},     // C
@@ -50,7 +46,7 @@ constexpr GlyphCell kFont1Cells[kCells] = {
     {298, 304, 33, 42},  // comma
 };
 
-constexpr GlyphCell kFont2Cells[kCells] = {
+constexpr GlyphRect kFont2Cells[kCells] = {
     {4, 16, 49, 64},     // A
     {22, 32, 49, 64},    // B
     {39, 49, 49, 64},    // C
@@ -81,7 +77,7 @@ constexpr GlyphCell kFont2Cells[kCells] = {
     {269, 274, 88, 91},  // comma
 };
 
-constexpr const GlyphCell* kGlyphCells[2] = {kFont1Cells, kFont2Cells};
+constexpr const GlyphRect* kGlyphCells[2] = {kFont1Cells, kFont2Cells};
 constexpr int16_t kPunctuationDrop[2] = {9, 11};
 
 uint8_t* GlyphImages[2][kCells + 1] = {};  // [font - 1][cell], cell 0 unused
@@ -106,6 +102,11 @@ GlyphPlacement PlacementOf(unsigned char c, int fontIndex) {
 
 }  // namespace
 
+GlyphRect GlyphCell(uint8_t font, uint8_t cell) {
+  if (cell < 1 || cell > kCells) return {};
+  return kGlyphCells[FontIndex(font)][cell - 1];
+}
+
 void LoadFont() {
   SelectPage(kScratchPage);
   FillRect(0, 0, 320, 200, 0);
@@ -119,7 +120,7 @@ void LoadFont() {
   SelectPage(kScratchPage);
   for (int f = 0; f < 2; ++f) {
     for (int cell = 1; cell <= kCells; ++cell) {
-      const GlyphCell& rect = kGlyphCells[f][cell - 1];
+      const GlyphRect& rect = kGlyphCells[f][cell - 1];
       uint16_t width = static_cast<uint16_t>(rect.x2 - rect.x1 + 1);
       uint16_t height = static_cast<uint16_t>(rect.y2 - rect.y1 + 1);
       uint32_t bytes = width * height + kImageHeaderBytes;

@@ -54,6 +54,13 @@ void FreePcxBuffer();                         // the next LoadPcx allocates the 
 
 // ---- Bitmap font ------------------------------------------------------------------------------
 
+struct GlyphRect {
+  int16_t x1, x2, y1, y2;  // inclusive rectangle in "fonts.pcx"
+};
+inline constexpr uint8_t kFontCells = 28;  // A..Z (cells 1..26), full stop (27), comma (28)
+
+// Where a glyph sits in "fonts.pcx"; font 1 or 2 (others: 2), cell 1..28 (others: all zero).
+GlyphRect GlyphCell(uint8_t font, uint8_t cell);
 void LoadFont();  // cuts both fonts' glyphs from "fonts.pcx", using page 3 as scratch
 void FreeFont();
 int16_t TextWidth(std::string_view text, uint8_t font);  // font 1 or 2

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/graphics.h"
 #include "text.h"
 
 namespace {
@@ -120,7 +121,7 @@ void PaintFontSheet(std::vector<uint8_t>& pixels, Palette6& palette) {
   pixels.assign(size_t(kPictureWidth) * kPictureHeight, 0);
   for (int font = 1; font <= 2; ++font)
     for (int cell = 1; cell <= 28; ++cell) {
-      const GlyphRect& r = kGlyphRects[font - 1][cell - 1];
+      const GlyphRect r = GlyphCell(uint8_t(font), uint8_t(cell));
       int w = r.x2 - r.x1 + 1, h = r.y2 - r.y1 + 1;
       std::vector<uint8_t> levels = GlyphLevels(font, cell, w, h);
       for (int y = 0; y < h; ++y)
