@@ -589,7 +589,9 @@ TEST_F(EffectsTest, TileReveals_DrawTheirFirstAndLastCells) {
        {{15, 8}, {16, 8}, {15, 9}, {16, 9}},
        rows0And17},
       {"diagonal 0", [] { DiagonalTileWipe(0, 1, 10, 1); }, {{0, 0}}, {{31, 17}}},
+      {"diagonal 1", [] { DiagonalTileWipe(1, 1, 10, 1); }, {{31, 0}}, {{0, 17}}},
       {"diagonal 2", [] { DiagonalTileWipe(2, 1, 10, 1); }, {{31, 17}}, {{0, 0}}},
+      {"diagonal 3", [] { DiagonalTileWipe(3, 1, 10, 1); }, {{0, 17}}, {{31, 0}}},
       {"soft edge 3", [] { SoftEdgeTileWipe(3, 1, 1); },
        [&] {
          Cells c = row(16);
