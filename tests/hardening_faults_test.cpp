@@ -421,17 +421,21 @@ class SetupFaults : public ::testing::Test {
       if (std::getenv("CI")) FAIL() << "tmux is missing";
       GTEST_SKIP() << "tmux is not installed";
     }
-    tmux_ = "LANG=C.UTF-8 tmux -u -f /dev/null -L hardening_faults_" + std::to_string(getpid());
+    tmuxBase_ = "LANG=C.UTF-8 tmux -u -f /dev/null -L hardening_faults_" + std::to_string(getpid());
     // A copy of the program that another user can reach wherever the build directory lies.
     fs::copy_file(Program("setup"), directory_.path / "setup");
     fs::permissions(directory_.path, fs::perms(0755));
   }
   void TearDown() override { KillServer(); }
-  void KillServer() { std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str()); }
+  void KillServer() {
+    if (!tmux_.empty()) std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str());
+  }
 
   // Starts setup in an 80x25 pane in directory, as user (0: this one); its pid goes to "pid" and
   // the pane stays after it ends, showing its exit code.
   void Start(const fs::path& directory, uid_t user) {
+    // A server of its own for every start: a server just killed may still hold the old socket.
+    tmux_ = tmuxBase_ + "_" + std::to_string(++starts_);
     const std::string as = user == 0 ? "" :
                            "setpriv --reuid=" + std::to_string(user) + " --regid=" +
                                std::to_string(user) + " --clear-groups ";
@@ -464,7 +468,9 @@ class SetupFaults : public ::testing::Test {
     EXPECT_EQ(PaneFlag("cursor_flag"), "1");
   }
 
+  std::string tmuxBase_;
   std::string tmux_;
+  int starts_ = 0;
   TemporaryDirectory directory_;  // the program, its start script and its pid
 };
 

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmux_ = "LANG=C.UTF-8 tmux -u -f /dev/null -L setup_test_" + std::to_string(getpid());
+    tmuxBase_ = "LANG=C.UTF-8 tmux -u -f /dev/null -L setup_test_" + std::to_string(getpid());
     if (std::system("tmux -V >/dev/null 2>&1") != 0) {
       if (std::getenv("CI")) FAIL() << "tmux is missing: the terminal test cannot run";
       GTEST_SKIP() << "tmux is not installed";
@@ -37,6 +37,8 @@ class TerminalTest : public ::testing::Test {
 
   // Starts setup in an 80x25 pane; the pane stays after it ends, showing its exit code.
   bool Start(const std::string& environment) {
+    // A server of its own for every start: a server just killed may still hold the old socket.
+    tmux_ = tmuxBase_ + "_" + std::to_string(++starts_);
     const std::string program = std::string(BINARY_DIR) + "/setup";
     const std::string command = "env -u ULTRASND -u BLASTER SDL_AUDIODRIVER=dummy " +
                                 environment + " " + program + "; echo exit=$?; sleep 60";
@@ -60,7 +62,9 @@ class TerminalTest : public ::testing::Test {
     std::system((tmux_ + " send-keys " + keys).c_str());
   }
 
+  std::string tmuxBase_;
   std::string tmux_;
+  int starts_ = 0;
   fs::path directory_;
 };
 
