@@ -11,17 +11,11 @@
 
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "fuzz_files.h"
 
 namespace {
 
 constexpr size_t kConfigBytes = 14;
-
-void WriteInput(const char* name, const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) abort();
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
-}
 
 std::vector<uint8_t> ReadBack(const char* name) {
   std::vector<uint8_t> bytes;
@@ -35,8 +29,7 @@ std::vector<uint8_t> ReadBack(const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/dev/shm/config_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  EnterPrivateDirectory("/dev/shm/config_fuzz");
   // Detection reads these; the runs must not depend on the caller's environment.
   unsetenv("BLASTER");
   unsetenv("ULTRASND");

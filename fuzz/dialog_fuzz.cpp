@@ -18,6 +18,7 @@
 #include "platform/textscreen.h"
 #include "soundsetup/soundsetup.h"
 #include "soundsystem/soundsystem.h"
+#include "fuzz_files.h"
 
 namespace {
 
@@ -141,8 +142,7 @@ void RunWholeSetup() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/dev/shm/dialog_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  EnterPrivateDirectory("/dev/shm/dialog_fuzz");
   unsetenv("BLASTER");
   unsetenv("ULTRASND");
   platform::StartHeadlessBackend({});

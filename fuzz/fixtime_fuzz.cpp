@@ -13,19 +13,13 @@
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "show/show.h"
+#include "fuzz_files.h"
 
 namespace {
 
 constexpr size_t kMaxTicks = 2000;
 constexpr int64_t kStartBeforeMidnight = 23LL * 3600 * 1000000 + 55LL * 60 * 1000000;  // 23:55
 constexpr int32_t kOneRefreshAtMost = 2;  // hundredths an unpaced tick may take
-
-void WriteInput(const char* name, const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) abort();
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
-}
 
 void RunTicks(const uint8_t* data, size_t size) {
   StartClock();
@@ -52,8 +46,7 @@ void RunTicks(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/dev/shm/fixtime_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  EnterPrivateDirectory("/dev/shm/fixtime_fuzz");
   return 0;
 }
 

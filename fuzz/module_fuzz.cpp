@@ -11,18 +11,12 @@
 
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "fuzz_files.h"
 
 namespace {
 
 constexpr const char* kModuleName = "KORVANE.MOD";
 constexpr size_t kRenderBytes = 4096;
-
-void WriteInput(const char* name, const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) abort();
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
-}
 
 void RenderSome(int channels, int bits) {
   std::string reason;
@@ -37,8 +31,7 @@ void RenderSome(int channels, int bits) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/dev/shm/module_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  EnterPrivateDirectory("/dev/shm/module_fuzz");
   unsetenv("BLASTER");
   unsetenv("ULTRASND");
   platform::StartHeadlessBackend({});

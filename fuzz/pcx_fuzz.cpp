@@ -8,21 +8,10 @@
 
 #include "graphics/graphics.h"
 #include "platform/platform.h"
-
-namespace {
-
-void WriteInput(const char* name, const uint8_t* data, size_t size) {
-  FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) abort();
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
-}
-
-}  // namespace
+#include "fuzz_files.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/pcx_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  EnterPrivateDirectory("/tmp/pcx_fuzz");
   platform::StartHeadlessBackend({});
   InitGraphics(3);
   return 0;

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "fuzz_files.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ void CheckUltrasnd(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/dev/shm/soundenv_fuzz_XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) abort();
+  EnterPrivateDirectory("/dev/shm/soundenv_fuzz");
   if (putenv(blasterEntry) != 0 || putenv(ultrasndEntry) != 0) abort();
   platform::StartHeadlessBackend({});
   return 0;
