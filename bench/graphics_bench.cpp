@@ -5,6 +5,7 @@
 
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace {
 

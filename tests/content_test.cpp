@@ -17,6 +17,7 @@
 #include "content/content.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace {
 

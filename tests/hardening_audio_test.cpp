@@ -19,6 +19,7 @@
 #include "helpers/mod_writer.h"
 #include "helpers/processes.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -150,7 +151,7 @@ TEST(PlatformDisplay, TextModeHookRunsAtModeThreeAndExit) {
   options.throwOnExit = true;
   StartHeadlessBackend(options);
   hookCalls = 0;
-  SetTextModeHook([] { ++hookCalls; });
+  detail::SetTextModeHook([] { ++hookCalls; });
   SetVideoMode(kGraphicsMode);
   EXPECT_EQ(hookCalls, 0);
   SetVideoMode(kTextMode);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/textscreen.h"
+#include "platform/testing.h"
 #include "soundsetup/soundsetup.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
 

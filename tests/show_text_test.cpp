@@ -12,6 +12,7 @@
 #include "effects/effects.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "effects/effects.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/textscreen.h"
+#include "platform/testing.h"
 
 namespace {
 
