@@ -17,7 +17,6 @@ inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
 inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64000 shown bytes
 inline constexpr int kPageBytes = 65520;                            // every page, page 0 too
-inline constexpr double kRetraceHz = 70.086;                       // VGA mode 13h refresh
 inline constexpr int64_t kDayMicros = 86400LL * 1000000;
 inline constexpr uint8_t kTextMode = 0x03;
 inline constexpr uint8_t kGraphicsMode = 0x13;
