@@ -1,15 +1,16 @@
 // What a backend must provide. The shared routines (platform.cpp) keep page 0, the DAC, the video
-// mode, the key buffer and the quit flag, and hand everything else to the one current Backend:
-//   - the class Backend below: clock, idle and retrace waits, pause, the end of a frame, key
-//     polling, opening and closing the display, and the audio output;
-//   - StartWindowBackend and StartConsoleBackend (platform.h), which make the backend current
-//     through ClearBackend and UseBackend;
-//   - MakeHostAudio, the host's audio output, which the headless backend uses with hostAudio;
-//   - InsideAudioCallback (testing.h), for that audio output;
-//   - the text screen's terminal (TerminalStart to TerminalInterrupted below), where the build
-//     has a setup program.
+// mode, the key buffer and the quit flag, and hand the rest to the current Backend. A backend
+// build provides:
+//   - a Backend (below): clock, idle and retrace waits, pause, the end of a frame, key polling,
+//     opening and closing the display, and the audio output;
+//   - StartWindowBackend and StartConsoleBackend (platform.h): each calls ClearBackend, makes its
+//     Backend and hands it to UseBackend;
+//   - MakeHostAudio: the host's audio output, also used by the headless backend with hostAudio;
+//   - InsideAudioCallback (testing.h): true on that output's thread while its callback runs;
+//   - TerminalStart to TerminalInterrupted (below): the text screen on a terminal, where the
+//     build has the setup program.
 // The headless backend (headless_backend.cpp) is part of every build. A new backend is new files
-// beside the others and a new source set in CMakeLists.txt; nothing above this layer changes.
+// beside the others and its own source set in CMakeLists.txt; nothing above this layer changes.
 #pragma once
 
 #include <cstdint>
