@@ -3,12 +3,10 @@
 #include "effects/effects.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,6 +16,8 @@
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "show/show.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -33,16 +33,9 @@ uint8_t PatternColour(int page, int x, int y) {
 class EffectsTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("effects_" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    dir_.Enter();
 
-    ResetShowState();
-    ResetGraphicsState();
-    ResetEffectsState();
+    ResetProgramState();
     platform::HeadlessOptions options;
     options.throwOnExit = true;
     options.frameHook = [this](const platform::Frame& frame) {
@@ -73,12 +66,8 @@ class EffectsTest : public testing::Test {
 
   void TearDown() override {
     onFrame_ = nullptr;
-    ResetEffectsState();
-    ResetShowState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::StopBackend();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
   }
 
   static Dac ReadDac() {
@@ -118,8 +107,7 @@ class EffectsTest : public testing::Test {
   }
 
   std::function<void(const platform::Frame&)> onFrame_;
-  std::filesystem::path dir_;
-  std::filesystem::path previous_;
+  TemporaryDirectory dir_{"effects"};
 };
 
 // ---- One table of the effects -----------------------------------------------------------------
@@ -407,8 +395,7 @@ void WriteTinyPcx(const char* name) {
     file.push_back(static_cast<uint8_t>(255 - i));
     file.push_back(128);
   }
-  std::ofstream(name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), file.size());
+  WriteBytes(name, file);
 }
 
 TEST_F(EffectsTest, LoadPicture_LeavesTheScreenBlankThePictureInThePageAndTheSlotEqualToTheDac) {

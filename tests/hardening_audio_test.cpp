@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/mod_writer.h"
-#include "helpers/processes.h"
+#include "support/mod_writer.h"
+#include "support/processes.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"

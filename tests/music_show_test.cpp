@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "helpers/mod_writer.h"
+#include "support/mod_writer.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "show/show.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/processes.h"
+#include "support/processes.h"
 #include "platform/platform.h"
 
 // Leak-checking builds: SDL keeps per-thread state for the window's thread, which it did not

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/processes.h"
+#include "support/processes.h"
 
 namespace {
 

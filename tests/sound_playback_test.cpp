@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/mod_writer.h"
+#include "support/mod_writer.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
 

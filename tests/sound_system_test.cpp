@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "helpers/mod_writer.h"
+#include "support/mod_writer.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
 

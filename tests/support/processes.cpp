@@ -1,4 +1,4 @@
-#include "helpers/processes.h"
+#include "support/processes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

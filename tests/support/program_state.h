@@ -1,0 +1,6 @@
+// One call that puts every subsystem back in its starting state, for test fixtures.
+#pragma once
+
+// Resets the show, the effects, the graphics, the sound setup, the sound system, the text screen
+// and last the platform, which leaves the headless backend with default options running.
+void ResetProgramState();
