@@ -10,13 +10,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/mod_writer.h"
+#include "support/files.h"
 #include "support/processes.h"
 #include "platform/platform.h"
 #include "show/show.h"
@@ -36,11 +35,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
 std::atomic<uint64_t> callbackAllocations{0};
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 
@@ -76,8 +70,6 @@ namespace {
 class LowRateTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/hardening_audio_XXXXXX";
-    dir_ = mkdtemp(pattern);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (dir_ / "output.raw").c_str(), 1);
     platform::HeadlessOptions options;
@@ -90,9 +82,8 @@ class LowRateTest : public testing::Test {
   void TearDown() override {
     ResetSoundState();
     platform::ResetPlatformState();
-    fs::remove_all(dir_);
   }
-  fs::path dir_;
+  TemporaryDirectory dir_{"hardening_audio"};
   std::string module_;
 };
 
@@ -133,7 +124,7 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
     EXPECT_GE(stats.callbacks, 3u) << "the device did not keep playing";
     EXPECT_EQ(callbackAllocations.load(), 0u) << "the callback allocated";
 
-    const Bytes played = ReadFile(dir_ / "output.raw");
+    const Bytes played = ReadBytes(dir_ / "output.raw");
     const size_t deviceBytesPerSecond = c.rate * c.repeat * c.frameBytes;
     EXPECT_GE(played.size(), deviceBytesPerSecond / 5);
     const size_t block = c.repeat * c.frameBytes;

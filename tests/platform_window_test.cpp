@@ -9,13 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
 #include "support/processes.h"
 #include "platform/platform.h"
 
@@ -51,8 +50,7 @@ class PlatformWindow : public ::testing::Test {
   static std::vector<uint8_t> Screenshot() {
     const std::string path = std::string(BINARY_DIR) + "/platform_window_shot.rgb";
     if (Run("import -window root -depth 8 rgb:" + path) != 0) return {};
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    return ReadBytes(path);
   }
   // Waits until a window named "show" exists, and focuses it.
   static bool WaitForShowWindow() {

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +13,8 @@
 #include "platform/textscreen.h"
 #include "soundsetup/soundsetup.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -100,26 +100,15 @@ struct Environment {
 class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("setup_dialog_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    previous_ = fs::current_path();
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     audioDriver_ = driver ? std::optional<std::string>(driver) : std::nullopt;
-    fs::current_path(directory_);
+    directory_.Enter();
   }
   void TearDown() override {
-    platform::ResetTextScreenState();
-    platform::ResetPlatformState();
-    ResetSoundState();
-    ResetSoundSetupState();
+    ResetProgramState();
     unsetenv("BLASTER");
     unsetenv("ULTRASND");
     SetVariable("SDL_AUDIODRIVER", audioDriver_ ? audioDriver_->c_str() : nullptr);
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
   }
 
   // Runs the setup program with the keys; returns its exit code.
@@ -171,14 +160,10 @@ class SetupTest : public ::testing::Test {
     return view ? view->bar : "(no such menu)";
   }
 
-  static std::vector<uint8_t> SavedBytes() {
-    std::ifstream in("MIDAS.CFG", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::vector<uint8_t> SavedBytes() { return ReadBytes("MIDAS.CFG"); }
   static std::vector<std::string> ClosingLines() { return platform::TextConsoleLines(); }
 
-  fs::path directory_;
-  fs::path previous_;
+  TemporaryDirectory directory_{"setup_dialog"};
   std::optional<std::string> audioDriver_;
   std::vector<View> views_;
   std::vector<std::string> errorLines_;
@@ -289,11 +274,7 @@ TEST_F(SetupTest, UltraSound_AsksOnlyPortAndOutputMode) {
 
 TEST_F(SetupTest, EscInTheFirstMenu_LeavesAnExistingFileUntouched) {
   const Bytes foreign = {'n', 'o', 't', ' ', 'a', ' ', 'c', 'o', 'n', 'f', 'i', 'g', 0, 1, 2, 3};
-  {
-    std::ofstream out("MIDAS.CFG", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(foreign.data()),
-              static_cast<std::streamsize>(foreign.size()));
-  }
+  WriteBytes("MIDAS.CFG", foreign);
   EXPECT_EQ(Run(KeyScript().Down().Esc()), 0);
   EXPECT_EQ(ClosingLines(), std::vector<std::string>{"Configuration NOT saved"});
   EXPECT_EQ(SavedBytes(), foreign);
@@ -307,10 +288,7 @@ TEST_F(SetupTest, EscInALaterMenu_SavesNothing) {
 }
 
 TEST_F(SetupTest, CompletedDialog_OverwritesTheFirstFourteenBytesOnly) {
-  {
-    std::ofstream out("MIDAS.CFG", std::ios::binary);
-    out << "0123456789ABCDEFGH";
-  }
+  WriteText("MIDAS.CFG", "0123456789ABCDEFGH");
   EXPECT_EQ(Run(KeyScript().Down().Enter()), 0);
   const Bytes saved = SavedBytes();
   ASSERT_EQ(saved.size(), 18u);

@@ -48,13 +48,29 @@ std::string ReadText(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  WriteText(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+namespace {
 
-void WriteText(const fs::path& path, std::string_view text) {
+bool TryWriteText(const fs::path& path, std::string_view text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
   out.close();
-  if (!out) ADD_FAILURE() << "cannot write " << path;
+  return static_cast<bool>(out);
+}
+
+std::string_view AsText(const std::vector<uint8_t>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+}  // namespace
+
+bool TryWriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  return TryWriteText(path, AsText(bytes));
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  WriteText(path, AsText(bytes));
+}
+
+void WriteText(const fs::path& path, std::string_view text) {
+  if (!TryWriteText(path, text)) ADD_FAILURE() << "cannot write " << path;
 }

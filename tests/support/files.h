@@ -23,6 +23,7 @@ class TemporaryDirectory {
   operator const std::filesystem::path&() const { return path; }
   std::filesystem::path operator/(const std::filesystem::path& name) const { return path / name; }
   std::string string() const { return path.string(); }
+  const char* c_str() const { return path.c_str(); }
 
   std::filesystem::path path;
 
@@ -45,6 +46,8 @@ class WorkingDirectory {
 // The whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 std::string ReadText(const std::filesystem::path& path);
-// Replaces the file with bytes; the current test fails when it cannot be written.
+// Replaces the file with bytes; false when it cannot be written.
+bool TryWriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// The same, and the current test fails when the file cannot be written.
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 void WriteText(const std::filesystem::path& path, std::string_view text);
