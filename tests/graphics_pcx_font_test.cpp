@@ -61,10 +61,7 @@ std::vector<uint8_t> Dac() {
 class GraphicsFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProgramState();
-    platform::HeadlessOptions options;
-    options.throwOnExit = true;
-    platform::StartHeadlessBackend(options);
+    StartHeadlessTest();
     InitGraphics(3);
     dir_.Enter();
     std::memset(PageMemory(0), kUntouched, platform::kPageBytes);

@@ -16,10 +16,7 @@ constexpr int kH = 200;
 class GraphicsPrimitives : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetProgramState();
-    platform::HeadlessOptions options;
-    options.throwOnExit = true;
-    platform::StartHeadlessBackend(options);
+    StartHeadlessTest();
     InitGraphics(3);
     for (uint8_t p = 0; p <= 3; ++p) std::memset(PageMemory(p), 0, platform::kPageBytes);
   }

@@ -16,16 +16,12 @@
 
 #include "support/mod_writer.h"
 #include "support/files.h"
+#include "support/leak_suppressions.h"
 #include "support/processes.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
 
-// Leak-checking builds: SDL keeps per-thread state for the window's thread, and the system's
-// D-Bus library a read buffer, to the end.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n";
-}
 
 namespace {
 

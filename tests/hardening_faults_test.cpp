@@ -22,15 +22,12 @@
 
 #include "support/content.h"
 #include "support/files.h"
+#include "support/leak_suppressions.h"
 #include "support/processes.h"
 #include "support/program_state.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
 
-// Leak-checking builds: SDL keeps per-thread state for the window's thread, and D-Bus a buffer.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n";
-}
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "support/program_state.h"
 
+#include <utility>
+
 #include "effects/effects.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
@@ -18,4 +20,10 @@ void ResetProgramState() {
   ResetSoundState();
   platform::ResetTextScreenState();
   platform::ResetPlatformState();
+}
+
+void StartHeadlessTest(platform::HeadlessOptions options) {
+  ResetProgramState();
+  options.throwOnExit = true;
+  platform::StartHeadlessBackend(std::move(options));
 }
