@@ -16,29 +16,13 @@
 
 #include "content/content.h"
 #include "support/files.h"
+#include "support/processes.h"
 
 namespace {
 
 const std::string kSongGenerator = std::string(BINARY_DIR) + "/tools/songgen/songgen";
 constexpr double kIntendedSeconds = 360.15625;  // one lead-in row and 144 bars of 2.5 s
 constexpr double kRowSeconds = 2.5 * 6 / 96;
-
-struct CommandResult {
-  int exitCode;
-  std::string output;
-};
-
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result{-1, ""};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 int Word(const std::vector<uint8_t>& file, size_t at) { return file[at] << 8 | file[at + 1]; }
 
