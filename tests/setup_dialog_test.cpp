@@ -15,47 +15,12 @@
 #include "soundsystem/soundsystem.h"
 #include "support/files.h"
 #include "support/program_state.h"
+#include "support/text_screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::TextCell;
-
-TextCell Cell(int x, int y) { return platform::ReadTextCell(x - 1, y - 1); }
-
-std::string RowText(int y, int x1, int x2) {
-  std::string text;
-  for (int x = x1; x <= x2; ++x) text += static_cast<char>(Cell(x, y).character);
-  return text;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-struct KeyScript {
-  std::vector<uint8_t> bytes;
-  KeyScript& Up(int n = 1) { return Extended(0x48, n); }
-  KeyScript& Down(int n = 1) { return Extended(0x50, n); }
-  KeyScript& Extended(uint8_t scan, int n) {
-    for (int i = 0; i < n; ++i) bytes.insert(bytes.end(), {0, scan});
-    return *this;
-  }
-  KeyScript& Text(const std::string& text) {
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    return *this;
-  }
-  KeyScript& Enter(int n = 1) {
-    bytes.insert(bytes.end(), static_cast<size_t>(n), 13);
-    return *this;
-  }
-  KeyScript& Esc() {
-    bytes.push_back(27);
-    return *this;
-  }
-};
 
 // What the screen shows when a key is read: a list menu, or an entry box over one.
 struct View {
