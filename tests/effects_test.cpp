@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "show/show.h"
 #include "support/files.h"
+#include "support/pcx.h"
 #include "support/program_state.h"
 
 namespace {
@@ -374,15 +375,7 @@ TEST_F(EffectsTest, PinwheelReveal_SparesColumn295AndRows178To179AndEndsOnTheSlo
 // A 4 x 3 PCX: pixel (x, y) = 200 + x + 4y, run-coded where 192 or above; palette entry i has
 // 8-bit components (i, 255 - i, 128).
 void WriteTinyPcx(const char* name) {
-  std::vector<uint8_t> file(128, 0);
-  file[0] = 10;
-  file[1] = 5;
-  file[2] = 1;
-  file[3] = 8;
-  file[8] = 3;   // Xmax
-  file[10] = 2;  // Ymax
-  file[65] = 1;
-  file[66] = 4;  // BytesPerLine
+  std::vector<uint8_t> file = PcxHeader(3, 2, 4);
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 4; ++x) {
       file.push_back(0xC1);

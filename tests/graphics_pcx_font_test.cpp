@@ -12,6 +12,7 @@
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "support/files.h"
+#include "support/pcx.h"
 #include "support/program_state.h"
 
 namespace {
@@ -28,16 +29,8 @@ struct PcxFixture {
 };
 
 std::vector<uint8_t> MakePcx(const PcxFixture& fixture) {
-  std::vector<uint8_t> file(128, 0);
-  file[0] = 10;
-  file[1] = 5;
-  file[2] = fixture.encoding;
-  file[3] = 8;
-  file[10] = static_cast<uint8_t>(fixture.yMax);
-  file[11] = static_cast<uint8_t>(static_cast<uint16_t>(fixture.yMax) >> 8);
-  file[65] = 1;
-  file[66] = static_cast<uint8_t>(fixture.bytesPerLine);
-  file[67] = static_cast<uint8_t>(fixture.bytesPerLine >> 8);
+  std::vector<uint8_t> file =
+      PcxHeader(0, static_cast<uint16_t>(fixture.yMax), fixture.bytesPerLine, fixture.encoding);
   file.insert(file.end(), fixture.data.begin(), fixture.data.end());
   file.push_back(12);
   file.insert(file.end(), fixture.palette.begin(), fixture.palette.end());

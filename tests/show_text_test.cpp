@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "show/show.h"
 #include "support/files.h"
+#include "support/pcx.h"
 #include "support/program_state.h"
 
 namespace {
@@ -21,17 +22,7 @@ constexpr uint8_t kBackdrop = 3;
 
 // A 320 x 100 PCX of one colour, each pixel coded as a run of one.
 void WriteSolidPcx(const char* name, uint8_t colour) {
-  std::vector<uint8_t> file(128, 0);
-  file[0] = 10;
-  file[1] = 5;
-  file[2] = 1;
-  file[3] = 8;
-  file[8] = 319 & 0xff;
-  file[9] = 319 >> 8;
-  file[10] = 99;
-  file[65] = 1;
-  file[66] = 320 & 0xff;
-  file[67] = 320 >> 8;
+  std::vector<uint8_t> file = PcxHeader(319, 99, 320);
   for (int i = 0; i < 320 * 100; ++i) {
     file.push_back(0xc1);
     file.push_back(colour);
