@@ -13,9 +13,7 @@
 #include "music/music.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
-
-// The bench target does not link the test helpers; their module writer is one small file.
-#include "../tests/helpers/mod_writer.cpp"
+#include "support/mod_writer.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,15 +17,12 @@
 #include "graphics/graphics.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
 const std::string kContent = CONTENT_DIR;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 int Word(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | bytes[at + 1] << 8; }
 
@@ -38,7 +34,7 @@ struct Picture {
 
 // Decodes with the run-length rules the show uses; fails the test on any format fault.
 void LoadPicture(const std::string& name, Picture& out) {
-  std::vector<uint8_t> bytes = ReadFile(kContent + "/" + name);
+  std::vector<uint8_t> bytes = ReadBytes(kContent + "/" + name);
   ASSERT_GT(bytes.size(), 128u + 769u) << name;
   EXPECT_EQ(bytes[0], 10) << name;
   EXPECT_EQ(bytes[1], 5) << name;
@@ -148,7 +144,7 @@ TEST(ContentFiles, MatchTheRecordedHashes) {
   std::string actual;
   bool same = true;
   for (const NamedHash& h : kHashes) {
-    std::vector<uint8_t> bytes = ReadFile(kContent + "/" + h.name);
+    std::vector<uint8_t> bytes = ReadBytes(kContent + "/" + h.name);
     uint32_t crc = uint32_t(crc32(0, bytes.data(), uInt(bytes.size())));
     char line[96];
     std::snprintf(line, sizeof line, "    {\"%s\", 0x%08xu},\n", h.name, crc);
@@ -273,7 +269,7 @@ TEST(ContentFontPicture, GlyphsFillTheirRectanglesAndNothingElseIsInked) {
 }
 
 TEST(ContentTitle, LogoUsesColours48To251OfTheTitlePalette) {
-  EXPECT_EQ(ReadFile(kContent + "/tkv.256").size(), 768u);
+  EXPECT_EQ(ReadBytes(kContent + "/tkv.256").size(), 768u);
   const uint8_t header[6] = {109, 0, 75, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(TitleLogo, header, 6));
   std::set<uint8_t> used;
@@ -284,7 +280,7 @@ TEST(ContentTitle, LogoUsesColours48To251OfTheTitlePalette) {
     used.insert(v);
   }
   EXPECT_GT(used.size(), 100u) << "the emblem is shaded, not flat";
-  std::vector<uint8_t> palette = ReadFile(kContent + "/tkv.256");
+  std::vector<uint8_t> palette = ReadBytes(kContent + "/tkv.256");
   for (uint8_t v : palette) EXPECT_LE(v, 63);
 }
 
@@ -293,7 +289,7 @@ TEST(ContentTitle, CommittedLogoSourceMatchesTheGenerator) {
   const std::string out = testing::TempDir() + "/logo.cpp";
   if (!std::ifstream(tool)) GTEST_SKIP() << "contentgen not built";
   ASSERT_EQ(std::system((tool + " --write-logo-source " + out).c_str()), 0);
-  EXPECT_EQ(ReadFile(out), ReadFile(std::string(SOURCE_DIR) + "/src/content/logo.cpp"))
+  EXPECT_EQ(ReadBytes(out), ReadBytes(std::string(SOURCE_DIR) + "/src/content/logo.cpp"))
       << "run the content_logo_source target and commit src/content/logo.cpp";
 }
 
@@ -338,10 +334,8 @@ TEST(ContentLyrics, EightyNineLinesOfTheFontsAlphabet) {
 // Every line, drawn as the lyric step draws it with the generated font, is whole and sits inside
 // columns 4..315: a margin of at least 4 pixels on both sides of the 320-pixel strip.
 TEST(ContentLyrics, EveryLineIsDrawnWholeInsideTheStrip) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(kContent);
-  platform::StartHeadlessBackend({});
-  ResetGraphicsState();
+  const WorkingDirectory content(kContent);
+  ResetProgramState();
   InitGraphics(3);
   LoadFont();
   uint8_t* page = PageMemory(0);
@@ -365,7 +359,6 @@ TEST(ContentLyrics, EveryLineIsDrawnWholeInsideTheStrip) {
     EXPECT_EQ(right, x + w + glyphs - 2) << "line " << k << " \"" << line << "\" is cut short";
   }
   FreeFont();
-  ResetGraphicsState();
+  ResetProgramState();
   platform::StopBackend();
-  std::filesystem::current_path(previous);
 }

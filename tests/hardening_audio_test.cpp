@@ -10,24 +10,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "helpers/mod_writer.h"
-#include "helpers/processes.h"
+#include "support/mod_writer.h"
+#include "support/files.h"
+#include "support/leak_suppressions.h"
+#include "support/processes.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
 
-// Leak-checking builds: SDL keeps per-thread state for the window's thread, and the system's
-// D-Bus library a read buffer, to the end.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n";
-}
 
 namespace {
 
@@ -37,11 +32,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
 std::atomic<uint64_t> callbackAllocations{0};
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 
@@ -77,8 +67,6 @@ namespace {
 class LowRateTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/hardening_audio_XXXXXX";
-    dir_ = mkdtemp(pattern);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (dir_ / "output.raw").c_str(), 1);
     platform::HeadlessOptions options;
@@ -91,9 +79,8 @@ class LowRateTest : public testing::Test {
   void TearDown() override {
     ResetSoundState();
     platform::ResetPlatformState();
-    fs::remove_all(dir_);
   }
-  fs::path dir_;
+  TemporaryDirectory dir_{"hardening_audio"};
   std::string module_;
 };
 
@@ -134,7 +121,7 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
     EXPECT_GE(stats.callbacks, 3u) << "the device did not keep playing";
     EXPECT_EQ(callbackAllocations.load(), 0u) << "the callback allocated";
 
-    const Bytes played = ReadFile(dir_ / "output.raw");
+    const Bytes played = ReadBytes(dir_ / "output.raw");
     const size_t deviceBytesPerSecond = c.rate * c.repeat * c.frameBytes;
     EXPECT_GE(played.size(), deviceBytesPerSecond / 5);
     const size_t block = c.repeat * c.frameBytes;

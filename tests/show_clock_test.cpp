@@ -1,9 +1,7 @@
 // The show clock, frame pacing by "fixtime.dat" or by retrace, and the waits' keyboard handling.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "graphics/graphics.h"
@@ -11,6 +9,8 @@
 #include "platform/testing.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -24,24 +24,15 @@ struct Tick {
 class ShowClockTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("show_clock_" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    dir_.Enter();
   }
   void TearDown() override {
-    ResetShowState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::StopBackend();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
   }
 
   void WriteFixTime(const std::vector<uint8_t>& bytes) {
-    std::ofstream("fixtime.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    WriteBytes("fixtime.dat", bytes);
   }
   static std::vector<uint8_t> Values(std::initializer_list<uint16_t> values) {
     std::vector<uint8_t> bytes;
@@ -54,8 +45,7 @@ class ShowClockTest : public testing::Test {
 
   // Starts the headless backend, the pages and the clock, recording every frame tick.
   void StartShowClock(int64_t startMicros = kNoon, std::vector<platform::ScriptedKey> keys = {}) {
-    ResetShowState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::HeadlessOptions options;
     options.startTimeOfDayMicros = startMicros;
     options.keys = std::move(keys);
@@ -69,7 +59,7 @@ class ShowClockTest : public testing::Test {
     StartClock();
   }
 
-  std::filesystem::path dir_, previous_;
+  TemporaryDirectory dir_{"show_clock"};
   std::vector<Tick> ticks_;
 };
 
@@ -190,8 +180,7 @@ TEST_F(ShowClockTest, WaitUntil_ReadsOneKeyPerPassAndEndsOnEscape) {
       EXPECT_EQ(exit.code, 0);
     }
     EXPECT_EQ(TickCount(), c.passesToEnd);
-    ResetShowState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::StopBackend();
   }
 }
@@ -229,9 +218,7 @@ TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "(none)");
-    ResetShowState();
-    ResetGraphicsState();
-    ResetSoundState();
+    ResetProgramState();
     platform::HeadlessOptions options;
     options.throwOnExit = true;
     options.keys = {{0, 27}};

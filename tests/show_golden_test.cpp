@@ -16,6 +16,8 @@
 #include "platform/testing.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -25,12 +27,8 @@ struct Trace {
 };
 
 Trace RunInContent(bool retrace) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(CONTENT_DIR);
-  ResetShowState();
-  ResetEffectsState();
-  ResetGraphicsState();
-  ResetSoundState();
+  const WorkingDirectory content(CONTENT_DIR);
+  ResetProgramState();
   Trace trace;
   platform::HeadlessOptions options;
   options.throwOnExit = true;
@@ -52,10 +50,8 @@ Trace RunInContent(bool retrace) {
   } catch (const platform::ProgramExit&) {
   }
   SetTimelineHook(nullptr);
-  ResetShowState();
-  ResetGraphicsState();
+  ResetProgramState();
   platform::StopBackend();
-  std::filesystem::current_path(previous);
   return trace;
 }
 

@@ -1,10 +1,8 @@
 // The lyric step, the title screen and the verse captions, drawn with a font picture whose glyphs
 // are solid blocks of colour 7, so that every drawn line shows where it starts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +12,9 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
+#include "support/files.h"
+#include "support/pcx.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -22,52 +23,30 @@ constexpr uint8_t kBackdrop = 3;
 
 // A 320 x 100 PCX of one colour, each pixel coded as a run of one.
 void WriteSolidPcx(const char* name, uint8_t colour) {
-  std::vector<uint8_t> file(128, 0);
-  file[0] = 10;
-  file[1] = 5;
-  file[2] = 1;
-  file[3] = 8;
-  file[8] = 319 & 0xff;
-  file[9] = 319 >> 8;
-  file[10] = 99;
-  file[65] = 1;
-  file[66] = 320 & 0xff;
-  file[67] = 320 >> 8;
+  std::vector<uint8_t> file = PcxHeader(319, 99, 320);
   for (int i = 0; i < 320 * 100; ++i) {
     file.push_back(0xc1);
     file.push_back(colour);
   }
   file.push_back(12);
   for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i));
-  std::ofstream(name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), file.size());
+  WriteBytes(name, file);
 }
 
 class ShowTextTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("show_text_" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    dir_.Enter();
     WriteSolidPcx("fonts.pcx", kGlyphColour);
   }
   void TearDown() override {
-    ResetShowState();
-    ResetEffectsState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::StopBackend();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
   }
 
   // The headless backend, three pages, the fonts and the clock, as InitShow leaves them.
   void Start(std::vector<platform::ScriptedKey> keys = {}) {
-    ResetShowState();
-    ResetEffectsState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::HeadlessOptions options;
     options.throwOnExit = true;
     options.keys = std::move(keys);
@@ -97,7 +76,7 @@ class ShowTextTest : public testing::Test {
     return count;
   }
 
-  std::filesystem::path dir_, previous_;
+  TemporaryDirectory dir_{"show_text"};
 };
 
 TEST_F(ShowTextTest, UpdateLyric_DueStrictlyAfterItsCue) {

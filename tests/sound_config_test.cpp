@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -19,26 +19,17 @@ using Bytes = std::vector<uint8_t>;
 class SoundConfigTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetPlatformState();
-    ResetSoundState();
-    char pattern[] = "/tmp/sound_config_XXXXXX";
-    dir_ = mkdtemp(pattern);
+    ResetProgramState();
   }
-  void TearDown() override {
-    ResetSoundState();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { ResetProgramState(); }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
   void Write(const char* name, const Bytes& bytes) const {
-    std::ofstream(Path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    WriteBytes(Path(name), bytes);
   }
   Bytes Read(const char* name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return ReadBytes(Path(name));
   }
-  fs::path dir_;
+  TemporaryDirectory dir_{"sound_config"};
 };
 
 bool SameConfig(const SoundConfig& a, const SoundConfig& b) {

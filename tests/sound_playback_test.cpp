@@ -5,12 +5,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
-#include "helpers/mod_writer.h"
+#include "support/mod_writer.h"
+#include "support/files.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
 
@@ -22,8 +21,6 @@ using Bytes = std::vector<uint8_t>;
 class SoundPlaybackTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/sound_playback_XXXXXX";
-    dir_ = mkdtemp(pattern);
     output_ = dir_ / "output.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
@@ -37,7 +34,6 @@ class SoundPlaybackTest : public testing::Test {
   void TearDown() override {
     ResetSoundState();
     platform::ResetPlatformState();
-    fs::remove_all(dir_);
   }
   // Plays the module for a while with the given settings, then shuts down.
   void Play(const SoundConfig& config, std::chrono::milliseconds duration) {
@@ -60,14 +56,10 @@ class SoundPlaybackTest : public testing::Test {
     CloseOfflineRender(render);
     return out;
   }
-  fs::path dir_, output_;
+  TemporaryDirectory dir_{"sound_playback"};
+  fs::path output_;
   std::string module_;
 };
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 // The first byte of the first frame that is not silence.
 size_t FirstSound(const Bytes& bytes, int bits, size_t frameBytes) {
@@ -97,7 +89,7 @@ TEST_F(SoundPlaybackTest, DeviceOutputIsTheSongInTheConfiguredFormat) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, mode " << c.outputMode);
     fs::remove(output_);
     Play({3, c.cardType, 0x220, 5, 1, c.rate, c.outputMode}, std::chrono::milliseconds(600));
-    const Bytes played = ReadFile(output_);
+    const Bytes played = ReadBytes(output_);
     const size_t frameBytes = static_cast<size_t>(c.channels * c.bits / 8);
     const Bytes expected = Offline(c.rate, c.channels, c.bits, c.rate * frameBytes);
     const size_t start = FirstSound(played, c.bits, frameBytes);

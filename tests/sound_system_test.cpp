@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "helpers/mod_writer.h"
+#include "support/mod_writer.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -31,19 +33,15 @@ class SoundSystemTest : public testing::Test {
     platform::HeadlessOptions options;
     options.throwOnExit = true;
     options.consoleHook = [this](const std::string& line) { lines_.push_back(line); };
+    ResetProgramState();
     platform::StartHeadlessBackend(options);
-    ResetSoundState();
     events.clear();
     SetSoundEventHook(RecordEvent);
-    char pattern[] = "/tmp/sound_system_XXXXXX";
-    dir_ = mkdtemp(pattern);
   }
   void TearDown() override {
-    ResetSoundState();
-    platform::ResetPlatformState();
+    ResetProgramState();
     unsetenv("BLASTER");
     unsetenv("ULTRASND");
-    fs::remove_all(dir_);
   }
   // Runs a routine that ends the program; the exit code it ended with.
   template <typename Routine>
@@ -61,7 +59,7 @@ class SoundSystemTest : public testing::Test {
     return path;
   }
   std::vector<std::string> lines_;
-  fs::path dir_;
+  TemporaryDirectory dir_{"sound_system"};
 };
 
 // ---- Error reports ----
@@ -401,12 +399,8 @@ TEST_F(SoundSystemTest, LoadModuleRefusesWhatThePlayerMustNotSee) {
   foreign.signature = "FLT8";
   const std::vector<uint8_t> good = WriteModule(ToneSong(1));
   const std::string tiny = (dir_ / "TINY.MOD").string();
-  {
-    // A header cut before the signature's last byte.
-    FILE* file = std::fopen(tiny.c_str(), "wb");
-    std::fwrite(good.data(), 1, 1083, file);
-    std::fclose(file);
-  }
+  // A header cut before the signature's last byte.
+  WriteBytes(tiny, std::vector<uint8_t>(good.begin(), good.begin() + 1083));
   struct Case {
     const char* what;
     std::string path;
