@@ -5,7 +5,7 @@
 #include "effects/effects.h"
 #include "graphics/graphics.h"
 #include "platform/platform.h"
-#include "platform/textscreen.h"
+#include "platform/testing.h"
 #include "show/show.h"
 #include "soundsetup/soundsetup.h"
 #include "soundsystem/soundsystem.h"

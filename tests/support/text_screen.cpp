@@ -1,4 +1,5 @@
 #include "support/text_screen.h"
+#include "platform/testing.h"
 
 platform::TextCell Cell(int x, int y) { return platform::ReadTextCell(x - 1, y - 1); }
 
