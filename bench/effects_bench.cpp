@@ -9,6 +9,7 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 
@@ -22,6 +23,7 @@ uint32_t FrameWanted = 0;
 
 void StartHeadlessShow() {
   ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   ResetEffectsState();
   platform::HeadlessOptions options;
@@ -46,6 +48,7 @@ void StartHeadlessShow() {
 
 void StopHeadlessShow() {
   ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   platform::StopBackend();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 
@@ -32,6 +33,7 @@ BENCHMARK(BM_TraceLine);
 void BM_ShowTickRecorded(benchmark::State& state) {
   const bool record = state.range(0) != 0;
   ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   platform::HeadlessOptions options;
   char line[64];
@@ -46,11 +48,12 @@ void BM_ShowTickRecorded(benchmark::State& state) {
   }
   platform::StartHeadlessBackend(options);
   InitGraphics(3);
-  RetraceSync = true;
+  SetRetraceSync(true);
   StartClock();
   for (auto _ : state) ShowTick();
   CloseGraphics();
   ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   platform::StopBackend();
 }

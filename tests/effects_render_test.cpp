@@ -13,6 +13,7 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 
@@ -55,6 +56,8 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
   std::filesystem::create_directories(out);
 
   ResetShowState();
+
+  ResetPacingState();
   ResetGraphicsState();
   ResetEffectsState();
   std::string prefix;
@@ -205,6 +208,7 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
   }
   wanted.clear();
   ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   platform::StopBackend();
   std::filesystem::current_path(previous);

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 
@@ -41,6 +43,8 @@ class EffectsTest : public testing::Test {
     std::filesystem::current_path(dir_);
 
     ResetShowState();
+
+    ResetPacingState();
     ResetGraphicsState();
     ResetEffectsState();
     platform::HeadlessOptions options;
@@ -75,6 +79,7 @@ class EffectsTest : public testing::Test {
     onFrame_ = nullptr;
     ResetEffectsState();
     ResetShowState();
+    ResetPacingState();
     ResetGraphicsState();
     platform::StopBackend();
     std::filesystem::current_path(previous_);
@@ -189,12 +194,12 @@ TEST_F(EffectsTest, EachEffect_TakesItsFramesLeavesItsPageAndEndsAsExpected) {
        0,
        {}},
       {"PictureZoomScene, no file, cue passed",
-       [] { PictureZoomScene(150, 150, 160, 100, 0, 0, 150, 150, "", 0, 0, 1, 0); },
+       [] { PictureZoomScene({150, 150, 160, 100, 0, 0, 150, 150, "", 0, 0, 1, 0}); },
        140 + 1 + 74,
        0,
        {}},
       {"ZoomFromCentreThenShrink",
-       [] { ZoomFromCentreThenShrink(150, 150, 160, 100, 0, 0, 150, 150, 1); },
+       [] { ZoomFromCentreThenShrink({150, 150, 160, 100, 0, 0, 150, 150, 1}); },
        74 + 148,
        0,
        {}},

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
@@ -32,6 +34,7 @@ class ShowClockTest : public testing::Test {
   }
   void TearDown() override {
     ResetShowState();
+    ResetPacingState();
     ResetGraphicsState();
     platform::StopBackend();
     std::filesystem::current_path(previous_);
@@ -54,6 +57,7 @@ class ShowClockTest : public testing::Test {
   // Starts the headless backend, the pages and the clock, recording every frame tick.
   void StartShowClock(int64_t startMicros = kNoon, std::vector<platform::ScriptedKey> keys = {}) {
     ResetShowState();
+    ResetPacingState();
     ResetGraphicsState();
     platform::HeadlessOptions options;
     options.startTimeOfDayMicros = startMicros;
@@ -63,7 +67,7 @@ class ShowClockTest : public testing::Test {
       ticks_.push_back({frame.tick, frame.showTime});
     };
     platform::StartHeadlessBackend(options);
-    MusicEnabled = false;
+    SetMusicEnabled(false);
     InitGraphics(3);
     StartClock();
   }
@@ -125,6 +129,7 @@ TEST_F(ShowClockTest, Pacing_WithoutAValueTakesOneRefresh) {
     EXPECT_GE(unpaced, 99);
     EXPECT_LE(unpaced, 104);
     ResetShowState();
+    ResetPacingState();
     platform::StopBackend();
   }
 }
@@ -132,12 +137,12 @@ TEST_F(ShowClockTest, Pacing_WithoutAValueTakesOneRefresh) {
 TEST_F(ShowClockTest, RetraceSync_NeverReadsTheFile) {
   WriteFixTime(Values({6000, 20}));
   StartShowClock();
-  RetraceSync = true;
+  SetRetraceSync(true);
   for (int i = 0; i < 70; ++i) ShowTick();
   EXPECT_GE(ShowTime(), 99);
   EXPECT_LE(ShowTime(), 101);
   // The first value is still unread: it paces the next tick without retrace.
-  RetraceSync = false;
+  SetRetraceSync(false);
   ShowTick();
   EXPECT_EQ(ShowTime(), 6000);
 }
@@ -190,6 +195,7 @@ TEST_F(ShowClockTest, WaitUntil_ReadsOneKeyPerPassAndEndsOnEscape) {
     }
     EXPECT_EQ(TickCount(), c.passesToEnd);
     ResetShowState();
+    ResetPacingState();
     ResetGraphicsState();
     platform::StopBackend();
   }
@@ -229,6 +235,7 @@ TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "(none)");
     ResetShowState();
+    ResetPacingState();
     ResetGraphicsState();
     ResetSoundState();
     platform::HeadlessOptions options;
@@ -242,8 +249,8 @@ TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
       code = exit.code;
     }
     EXPECT_EQ(code, c.exitCode);
-    EXPECT_EQ(RetraceSync, c.retraceSync);
-    EXPECT_EQ(MusicEnabled, c.exitCode == 1);
+    EXPECT_EQ(RetraceSync(), c.retraceSync);
+    EXPECT_EQ(MusicEnabled(), c.exitCode == 1);
     if (c.exitCode == 0) {
       EXPECT_EQ(TickCount(), 1u);
     }

@@ -12,6 +12,8 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
@@ -27,6 +29,7 @@ Trace RunInContent(bool retrace) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(CONTENT_DIR);
   ResetShowState();
+  ResetPacingState();
   ResetEffectsState();
   ResetGraphicsState();
   ResetSoundState();
@@ -44,14 +47,15 @@ Trace RunInContent(bool retrace) {
     if (static_cast<size_t>(step) > trace.stepStarts.size())
       trace.stepStarts.push_back(TickCount());
   });
-  MusicEnabled = false;
-  RetraceSync = retrace;
+  SetMusicEnabled(false);
+  SetRetraceSync(retrace);
   try {
     RunShow();
   } catch (const platform::ProgramExit&) {
   }
   SetTimelineHook(nullptr);
   ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   platform::StopBackend();
   std::filesystem::current_path(previous);

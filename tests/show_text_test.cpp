@@ -11,6 +11,8 @@
 #include "content/content.h"
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 
@@ -55,6 +57,7 @@ class ShowTextTest : public testing::Test {
   }
   void TearDown() override {
     ResetShowState();
+    ResetPacingState();
     ResetEffectsState();
     ResetGraphicsState();
     platform::StopBackend();
@@ -65,13 +68,14 @@ class ShowTextTest : public testing::Test {
   // The headless backend, three pages, the fonts and the clock, as InitShow leaves them.
   void Start(std::vector<platform::ScriptedKey> keys = {}) {
     ResetShowState();
+    ResetPacingState();
     ResetEffectsState();
     ResetGraphicsState();
     platform::HeadlessOptions options;
     options.throwOnExit = true;
     options.keys = std::move(keys);
     platform::StartHeadlessBackend(options);
-    MusicEnabled = false;
+    SetMusicEnabled(false);
     InitShow();
   }
 
@@ -101,27 +105,27 @@ class ShowTextTest : public testing::Test {
 
 TEST_F(ShowTextTest, UpdateLyric_DueStrictlyAfterItsCue) {
   Start();
-  LyricIndex = 4;
-  LyricLowerBound = 4;
+  SetLyricIndex(4);
+  SetLyricLowerBound(4);
   platform::Pause(29830);
   ASSERT_EQ(ShowTime(), 2983);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, 4);
+  EXPECT_EQ(LyricIndex(), 4);
   platform::Pause(10);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, 5);
+  EXPECT_EQ(LyricIndex(), 5);
 }
 
 TEST_F(ShowTextTest, UpdateLyric_CatchesUpOneLinePerTick) {
   Start();
-  LyricIndex = 4;
-  LyricLowerBound = 4;
+  SetLyricIndex(4);
+  SetLyricLowerBound(4);
   platform::Pause(40000);  // 4000: lines 5 (2983), 6 (3488) and 7 (3994) are due, 8 (4543) not
   const uint8_t expected[] = {5, 6, 7, 7};
   for (uint8_t line : expected) {
     Fill(0, kBackdrop);
     UpdateLyric();
-    EXPECT_EQ(LyricIndex, line);
+    EXPECT_EQ(LyricIndex(), line);
   }
   // The fourth step drew nothing.
   EXPECT_EQ(CountOf(0, kBackdrop, 0, 200), 320 * 201);
@@ -129,17 +133,17 @@ TEST_F(ShowTextTest, UpdateLyric_CatchesUpOneLinePerTick) {
 
 TEST_F(ShowTextTest, UpdateLyric_JumpsToTheLowerBoundAndIdlesAfterTheLastLine) {
   Start();
-  LyricLowerBound = 3;
+  SetLyricLowerBound(3);
   UpdateLyric();  // at ShowTime 0 only the bound makes a line due
-  EXPECT_EQ(LyricIndex, 3);
+  EXPECT_EQ(LyricIndex(), 3);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, 3);
+  EXPECT_EQ(LyricIndex(), 3);
 
-  LyricIndex = kLyricLineCount;
+  SetLyricIndex(kLyricLineCount);
   platform::Pause(360000);
   Fill(0, kBackdrop);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, kLyricLineCount);
+  EXPECT_EQ(LyricIndex(), kLyricLineCount);
   EXPECT_EQ(CountOf(0, kBackdrop, 179, 199), 320 * 21);
 }
 
@@ -147,12 +151,12 @@ TEST_F(ShowTextTest, UpdateLyric_DrawsOnTheScreenWhateverPageIsSelected) {
   Start();
   Fill(0, kBackdrop);
   Fill(2, kBackdrop);
-  LyricIndex = 4;
-  LyricLowerBound = 4;
+  SetLyricIndex(4);
+  SetLyricLowerBound(4);
   platform::Pause(29900);
   SelectPage(2);
   UpdateLyric();
-  ASSERT_EQ(LyricIndex, 5);
+  ASSERT_EQ(LyricIndex(), 5);
   EXPECT_EQ(CurrentPage(), 2);
   EXPECT_EQ(CountOf(2, kBackdrop, 0, 200), 320 * 201);
   // The strip, row 200 included, is cleared; the picture above it is not.

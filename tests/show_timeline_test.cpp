@@ -13,6 +13,8 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
@@ -52,6 +54,7 @@ ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
         .write(reinterpret_cast<const char*>(fixTime->data()), fixTime->size());
   }
   ResetShowState();
+  ResetPacingState();
   ResetEffectsState();
   ResetGraphicsState();
   ResetSoundState();
@@ -68,8 +71,8 @@ ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
   SetTimelineHook([&run](int step, const std::string& call) {
     run.calls.push_back({step, call, TickCount(), ShowTime()});
   });
-  MusicEnabled = false;
-  RetraceSync = retrace;
+  SetMusicEnabled(false);
+  SetRetraceSync(retrace);
   try {
     RunShow();
   } catch (const platform::ProgramExit& exit) {
@@ -78,6 +81,7 @@ ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
   }
   SetTimelineHook(nullptr);
   ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   platform::StopBackend();
   std::filesystem::current_path(previous);

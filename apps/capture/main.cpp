@@ -14,6 +14,7 @@
 
 #include "images.h"
 #include "options.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
@@ -248,8 +249,8 @@ int main(int argc, char** argv) {
   }
 
   platform::StartHeadlessBackend(headless);
-  MusicEnabled = !options.noMusic;
-  RetraceSync = options.retraceSync;
+  SetMusicEnabled(!options.noMusic);
+  SetRetraceSync(options.retraceSync);
   int showExit = 0;
   try {
     RunShow();

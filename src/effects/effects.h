@@ -57,15 +57,14 @@ void ZoomIntoCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anc
 void ZoomFromCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY,
                     uint8_t anchor, uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW,
                     int16_t srcH);
-// Loads fileName into page 1 unless empty, may raise LyricLowerBound, grows the picture, waits
-// until untilTime, zooms into its centre.
-void PictureZoomScene(int16_t finalW, int16_t finalH, int16_t anchorX, int16_t anchorY,
-                      int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH,
-                      std::string_view fileName, uint8_t raiseLyric, uint8_t anchor, uint8_t page,
-                      int32_t untilTime);
-void ZoomFromCentreThenShrink(int16_t finalW, int16_t finalH, int16_t anchorX, int16_t anchorY,
-                              int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH,
-                              uint8_t page);
+// The centred zoom out of the source's centre to the final box, then the shrink back to 1 x 1.
+struct CentreZoom {
+  int16_t finalW, finalH;
+  int16_t anchorX, anchorY;
+  int16_t srcX, srcY, srcW, srcH;
+  uint8_t page;
+};
+void ZoomFromCentreThenShrink(const CentreZoom& zoom);
 // Shrinks the selected page's rectangle into a corner behind a frame; 109 or 55 frames.
 void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corner,
                     uint8_t frameColour, uint8_t step);

@@ -3,7 +3,7 @@
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
 #include "graphics/graphics.h"
-#include "show/show.h"
+#include "pacing/pacing.h"
 
 using effects_detail::ForEachEntry;
 using effects_detail::PartWay;

@@ -6,8 +6,8 @@
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
-#include "show/show.h"
 
 using effects_detail::ReturnBlock;
 using effects_detail::TakeBlock;

@@ -5,7 +5,7 @@
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
 #include "graphics/graphics.h"
-#include "show/show.h"
+#include "pacing/pacing.h"
 
 using effects_detail::ReturnBlock;
 using effects_detail::TakeBlock;
@@ -145,25 +145,12 @@ void ZoomFromCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anc
   ShowTick();
 }
 
-void PictureZoomScene(int16_t finalW, int16_t finalH, int16_t anchorX, int16_t anchorY,
-                      int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH,
-                      std::string_view fileName, uint8_t raiseLyric, uint8_t anchor, uint8_t page,
-                      int32_t untilTime) {
-  // The picture always goes to page 1, whatever page the zoom then reads.
-  if (!fileName.empty()) LoadPicture(fileName, 1);
-  if (raiseLyric != 0) LyricLowerBound = static_cast<uint8_t>(LyricLowerBound + 1);
-  const uint8_t y = static_cast<uint8_t>(anchorY);
-  GrowPicture(finalW, finalH, anchorX, y, anchor, page, srcX, srcY, srcW, srcH);
-  WaitUntil(untilTime);
-  ZoomIntoCentre(finalW, finalH, anchorX, y, anchor, page, srcX, srcY, srcW, srcH);
-}
-
-void ZoomFromCentreThenShrink(int16_t finalW, int16_t finalH, int16_t anchorX, int16_t anchorY,
-                              int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH,
-                              uint8_t page) {
-  const uint8_t y = static_cast<uint8_t>(anchorY);
-  ZoomFromCentre(finalW, finalH, anchorX, y, 0, page, srcX, srcY, srcW, srcH);
-  ShrinkPicture(finalW, finalH, anchorX, y, 0, page, srcX, srcY, srcW, srcH);
+void ZoomFromCentreThenShrink(const CentreZoom& zoom) {
+  const uint8_t y = static_cast<uint8_t>(zoom.anchorY);
+  ZoomFromCentre(zoom.finalW, zoom.finalH, zoom.anchorX, y, 0, zoom.page, zoom.srcX, zoom.srcY,
+                 zoom.srcW, zoom.srcH);
+  ShrinkPicture(zoom.finalW, zoom.finalH, zoom.anchorX, y, 0, zoom.page, zoom.srcX, zoom.srcY,
+                zoom.srcW, zoom.srcH);
 }
 
 void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corner,

@@ -383,12 +383,12 @@ void MakeCall(const Call& c) {
       ::ShrinkToCorner(N(c, 0), N(c, 1), N(c, 2), N(c, 3), N(c, 4), N(c, 5), N(c, 6));
       break;
     case PictureZoomScene:
-      ::PictureZoomScene(N(c, 0), N(c, 1), N(c, 2), N(c, 3), N(c, 4), N(c, 5), N(c, 6), N(c, 7),
-                         F(c, 8), N(c, 9), N(c, 10), N(c, 11), N(c, 12));
+      ::PictureZoomScene({int16_t(N(c, 0)), int16_t(N(c, 1)), int16_t(N(c, 2)), int16_t(N(c, 3)), int16_t(N(c, 4)), int16_t(N(c, 5)), int16_t(N(c, 6)), int16_t(N(c, 7)),
+                         F(c, 8), uint8_t(N(c, 9)), uint8_t(N(c, 10)), uint8_t(N(c, 11)), N(c, 12)});
       break;
     case ZoomFromCentreThenShrink:
-      ::ZoomFromCentreThenShrink(N(c, 0), N(c, 1), N(c, 2), N(c, 3), N(c, 4), N(c, 5), N(c, 6),
-                                 N(c, 7), N(c, 8));
+      ::ZoomFromCentreThenShrink({int16_t(N(c, 0)), int16_t(N(c, 1)), int16_t(N(c, 2)), int16_t(N(c, 3)), int16_t(N(c, 4)), int16_t(N(c, 5)), int16_t(N(c, 6)),
+                                 int16_t(N(c, 7)), uint8_t(N(c, 8))});
       break;
     case RandomTileReveal: ::RandomTileReveal(N(c, 0)); break;
     case WedgeTileReveal: ::WedgeTileReveal(N(c, 0)); break;
