@@ -9,6 +9,7 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"

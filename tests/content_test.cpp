@@ -16,6 +16,7 @@
 
 #include "content/content.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "platform/platform.h"
 
 namespace {

@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "effects/testing.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "pacing/pacing.h"
 #include "pacing/testing.h"
 #include "platform/platform.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "platform/platform.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "pacing/pacing.h"
 #include "pacing/testing.h"
 #include "platform/platform.h"

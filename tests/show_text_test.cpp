@@ -11,6 +11,7 @@
 #include "content/content.h"
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "pacing/pacing.h"
 #include "pacing/testing.h"
 #include "platform/platform.h"

@@ -24,8 +24,6 @@ void SavePalette(uint8_t slot);                               // DAC 0..255 into
 void ApplyPalette(uint8_t first, uint8_t last, uint8_t slot);  // nothing when first > last
 void BlackenPalette(uint8_t first, uint8_t last);             // nothing when first > last
 void SetGreyRamp();                                           // entry i = (4i, 4i, 4i), i 0..15
-// Slot s, entry i: red, green, blue (0..63).
-const uint8_t* PaletteSlot(uint8_t slot);  // 768 bytes
 
 // ---- Palette fades (no pixel or page changes) -------------------------------------------------
 
