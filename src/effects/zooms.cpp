@@ -153,13 +153,84 @@ void ZoomFromCentreThenShrink(const CentreZoom& zoom) {
                 zoom.srcW, zoom.srcH);
 }
 
+namespace {
+
+// The rectangle being shrunk and the corner rule: 0 centred on (x1, y1), 1..4 the top-left,
+// top-right, bottom-left or bottom-right corner of x1..x2, y1..y2 stays fixed.
+struct CornerShrink {
+  int16_t x1, x2;
+  uint8_t y1, y2;
+  uint8_t corner;
+};
+
+// Puts the w x h scaled capture where the corner rule places it; other corners put nothing.
+void PutShrunk(const CornerShrink& s, int16_t w, int16_t h, const uint8_t* block) {
+  switch (s.corner) {
+    case 0:
+      PutImageScaled(int16_t(s.x1 - w / 2), int16_t(s.y1 - h / 2), block);
+      break;
+    case 1:
+      PutImageScaled(s.x1, s.y1, block);
+      break;
+    case 2:
+      PutImageScaled(int16_t(s.x2 - w), s.y1, block);
+      break;
+    case 3:
+      PutImageScaled(s.x1, int16_t(s.y2 - h), block);
+      break;
+    case 4:
+      PutImageScaled(int16_t(s.x2 - w), int16_t(s.y2 - h), block);
+      break;
+    default:
+      break;
+  }
+}
+
+// Frame line i (1..step) around the w x h picture, on its open sides.
+void DrawFrameLine(const CornerShrink& s, int w, int h, int i, uint8_t c) {
+  const int x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
+  switch (s.corner) {
+    case 0: {
+      const int left = x1 - w / 2 - i;
+      const int right = x1 + w / 2 + i;
+      const int top = y1 - h / 2 - i;
+      const int bottom = y1 + h / 2 + i;
+      DrawLine(left, top, left, bottom, c);
+      DrawLine(left, top, right, top, c);
+      DrawLine(left, bottom, right + 1, bottom, c);
+      DrawLine(right, top, right, bottom + 1, c);
+      break;
+    }
+    case 1:
+      DrawLine(x1, y1 + h + i, x1 + w + i, y1 + h + i, c);
+      DrawLine(x1 + w + i, y1, x1 + w + i, y1 + h + i, c);
+      break;
+    case 2:
+      DrawLine(x2 - w - i, y1, x2 - w - i, y1 + h + i, c);
+      DrawLine(x2 - w - i, y1 + h + i, x2, y1 + h + i, c);
+      break;
+    case 3:
+      DrawLine(x1 + w + i, y2 - h - i, x1 + w + i, y2, c);
+      DrawLine(x1 + w + i, y2 - h - i, x1, y2 - h - i, c);
+      break;
+    case 4:
+      DrawLine(x2 - w - i, y2 - h - i, x2 - w - i, y2, c);
+      DrawLine(x2 - w - i, y2 - h - i, x2, y2 - h - i, c);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corner,
                     uint8_t frameColour, uint8_t step) {
+  const CornerShrink shrink{x1, x2, y1, y2, corner};
   int16_t w = int16_t(x2 - x1 + 1);
   int16_t h = int16_t(y2 - y1 + 1);
   uint8_t* block = TakeBlock(uint32_t(uint16_t(w)) * uint16_t(h) + kImageHeaderBytes);
   GetImage(x1, y1, uint16_t(w), uint16_t(h), block);
-  const uint8_t c = frameColour;
   do {
     w = int16_t(w - step);
     h = int16_t(h - step);
@@ -167,58 +238,8 @@ void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corn
     w = std::max<int16_t>(w, 1);
     h = std::max<int16_t>(h, 1);
     SetScaleSize(uint16_t(w), uint16_t(h));
-    switch (corner) {
-      case 0:
-        PutImageScaled(int16_t(x1 - w / 2), int16_t(y1 - h / 2), block);
-        break;
-      case 1:
-        PutImageScaled(x1, y1, block);
-        break;
-      case 2:
-        PutImageScaled(int16_t(x2 - w), y1, block);
-        break;
-      case 3:
-        PutImageScaled(x1, int16_t(y2 - h), block);
-        break;
-      case 4:
-        PutImageScaled(int16_t(x2 - w), int16_t(y2 - h), block);
-        break;
-      default:
-        break;
-    }
-    for (int i = 1; i <= step; ++i) {
-      switch (corner) {
-        case 0: {
-          const int left = x1 - w / 2 - i;
-          const int right = x1 + w / 2 + i;
-          const int top = y1 - h / 2 - i;
-          const int bottom = y1 + h / 2 + i;
-          DrawLine(left, top, left, bottom, c);
-          DrawLine(left, top, right, top, c);
-          DrawLine(left, bottom, right + 1, bottom, c);
-          DrawLine(right, top, right, bottom + 1, c);
-          break;
-        }
-        case 1:
-          DrawLine(x1, y1 + h + i, x1 + w + i, y1 + h + i, c);
-          DrawLine(x1 + w + i, y1, x1 + w + i, y1 + h + i, c);
-          break;
-        case 2:
-          DrawLine(x2 - w - i, y1, x2 - w - i, y1 + h + i, c);
-          DrawLine(x2 - w - i, y1 + h + i, x2, y1 + h + i, c);
-          break;
-        case 3:
-          DrawLine(x1 + w + i, y2 - h - i, x1 + w + i, y2, c);
-          DrawLine(x1 + w + i, y2 - h - i, x1, y2 - h - i, c);
-          break;
-        case 4:
-          DrawLine(x2 - w - i, y2 - h - i, x2 - w - i, y2, c);
-          DrawLine(x2 - w - i, y2 - h - i, x2, y2 - h - i, c);
-          break;
-        default:
-          break;
-      }
-    }
+    PutShrunk(shrink, w, h, block);
+    for (int i = 1; i <= step; ++i) DrawFrameLine(shrink, w, h, i, frameColour);
     ShowTick();
     w = std::max<int16_t>(w, 2);
     h = std::max<int16_t>(h, 2);
