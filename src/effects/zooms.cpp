@@ -33,6 +33,12 @@ Point BoxCorner(uint8_t anchor, int16_t anchorX, uint8_t anchorY, int w, int h) 
   }
 }
 
+// DrawLine with coordinates worked out in int; they go on as the 16-bit values every primitive
+// takes, so a far-off one wraps the same way it always has.
+void Line(int x1, int y1, int x2, int y2, uint8_t colour) {
+  DrawLine(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), colour);
+}
+
 // Zoom captures get one spare pixel in each direction.
 uint8_t* TakeZoomBlock(int w, int h) { return TakeBlock(uint32_t(w + 1) * uint32_t(h + 1) + 6); }
 
@@ -101,10 +107,10 @@ void ShrinkPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anch
       const int y = anchorY;
       const int a = w / 2;
       const int b = h / 2;
-      DrawLine(x - a - 2, y - b - 2, x - a - 2, y + b + 2, 0);
-      DrawLine(x - a - 2, y - b - 2, x + a + 2, y - b - 2, 0);
-      DrawLine(x - a - 2, y + b + 2, x + a + 3, y + b + 2, 0);
-      DrawLine(x + a + 2, y - b - 2, x + a + 2, y + b + 3, 0);
+      Line(x - a - 2, y - b - 2, x - a - 2, y + b + 2, 0);
+      Line(x - a - 2, y - b - 2, x + a + 2, y - b - 2, 0);
+      Line(x - a - 2, y + b + 2, x + a + 3, y + b + 2, 0);
+      Line(x + a + 2, y - b - 2, x + a + 2, y + b + 3, 0);
     }
     ShowTick();
   } while (w > 1);
@@ -195,27 +201,27 @@ void DrawFrameLine(const CornerShrink& s, int w, int h, int i, uint8_t c) {
       const int right = x1 + w / 2 + i;
       const int top = y1 - h / 2 - i;
       const int bottom = y1 + h / 2 + i;
-      DrawLine(left, top, left, bottom, c);
-      DrawLine(left, top, right, top, c);
-      DrawLine(left, bottom, right + 1, bottom, c);
-      DrawLine(right, top, right, bottom + 1, c);
+      Line(left, top, left, bottom, c);
+      Line(left, top, right, top, c);
+      Line(left, bottom, right + 1, bottom, c);
+      Line(right, top, right, bottom + 1, c);
       break;
     }
     case 1:
-      DrawLine(x1, y1 + h + i, x1 + w + i, y1 + h + i, c);
-      DrawLine(x1 + w + i, y1, x1 + w + i, y1 + h + i, c);
+      Line(x1, y1 + h + i, x1 + w + i, y1 + h + i, c);
+      Line(x1 + w + i, y1, x1 + w + i, y1 + h + i, c);
       break;
     case 2:
-      DrawLine(x2 - w - i, y1, x2 - w - i, y1 + h + i, c);
-      DrawLine(x2 - w - i, y1 + h + i, x2, y1 + h + i, c);
+      Line(x2 - w - i, y1, x2 - w - i, y1 + h + i, c);
+      Line(x2 - w - i, y1 + h + i, x2, y1 + h + i, c);
       break;
     case 3:
-      DrawLine(x1 + w + i, y2 - h - i, x1 + w + i, y2, c);
-      DrawLine(x1 + w + i, y2 - h - i, x1, y2 - h - i, c);
+      Line(x1 + w + i, y2 - h - i, x1 + w + i, y2, c);
+      Line(x1 + w + i, y2 - h - i, x1, y2 - h - i, c);
       break;
     case 4:
-      DrawLine(x2 - w - i, y2 - h - i, x2 - w - i, y2, c);
-      DrawLine(x2 - w - i, y2 - h - i, x2, y2 - h - i, c);
+      Line(x2 - w - i, y2 - h - i, x2 - w - i, y2, c);
+      Line(x2 - w - i, y2 - h - i, x2, y2 - h - i, c);
       break;
     default:
       break;
