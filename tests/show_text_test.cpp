@@ -163,7 +163,7 @@ TEST_F(ShowTextTest, UpdateLyric_DrawsOnTheScreenWhateverPageIsSelected) {
   // The strip, row 200 included, is cleared; the picture above it is not.
   EXPECT_EQ(CountOf(0, kBackdrop, 0, 178), 320 * 179);
   EXPECT_EQ(CountOf(0, kBackdrop, 179, 200), 0);
-  const int width = TextWidth(LyricLines[5], 2);
+  const int width = TextWidth(kLyricLines[5], 2);
   EXPECT_EQ(LeftmostGlyph(0, 183), 154 - width / 2);
 }
 
@@ -182,7 +182,7 @@ TEST_F(ShowTextTest, TitleScreen_PlacesTheWordsAndTheLogo) {
   const uint8_t* screen = platform::ScreenMemory();
   for (int y = 0; y < kLogoHeight; ++y)
     for (int x = 0; x < kLogoWidth; ++x)
-      ASSERT_EQ(screen[(110 + y) * 320 + 105 + x], TitleLogo[6 + y * kLogoWidth + x])
+      ASSERT_EQ(screen[(110 + y) * 320 + 105 + x], kTitleLogo[6 + y * kLogoWidth + x])
           << "logo pixel " << x << "," << y;
   // A missing "tkv.256" reads as 26 everywhere, then the grey ramp covers entries 0 to 15.
   const uint8_t* dac = platform::DacEntries();

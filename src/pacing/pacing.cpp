@@ -93,7 +93,7 @@ void UpdateLyric() {
   const int32_t t = ShowTime();
   uint8_t& index = state.lyricIndex;
   if (index >= kLyricLineCount) return;  // entry 90 is 0: nothing follows the last line
-  const int32_t cue = LyricCueTimes[index + 1];
+  const int32_t cue = kLyricCueTimes[index + 1];
   const bool due = (cue > 0 && cue < t) || state.lyricLowerBound > index;
   if (!due) return;
 
@@ -106,7 +106,7 @@ void UpdateLyric() {
   if (page != 0) SelectPage(0);
   // Height 22 also clears row 200, the first row below the picture inside the page.
   FillRect(0, 179, 320, 22, 0);
-  const std::string_view line = LyricLines[index];
+  const std::string_view line = kLyricLines[index];
   const int16_t width = TextWidth(line, 2);
   DrawText(static_cast<int16_t>(154 - width / 2), 183, line, 2, 1);
   if (page != 0) SelectPage(page);
