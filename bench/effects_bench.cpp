@@ -12,7 +12,6 @@
 #include "graphics/testing.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
-#include "show/show.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ uint32_t FrameSeen = 0;
 uint32_t FrameWanted = 0;
 
 void StartHeadlessShow() {
-  ResetShowState();
   ResetPacingState();
   ResetGraphicsState();
   ResetEffectsState();
@@ -48,7 +46,6 @@ void StartHeadlessShow() {
 }
 
 void StopHeadlessShow() {
-  ResetShowState();
   ResetPacingState();
   ResetGraphicsState();
   platform::StopBackend();

@@ -9,7 +9,6 @@
 #include "graphics/graphics.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
-#include "show/show.h"
 
 namespace {
 
@@ -32,7 +31,6 @@ BENCHMARK(BM_TraceLine);
 // ShowTick paced by retrace with a hook that makes the trace line, as capture --trace does.
 void BM_ShowTickRecorded(benchmark::State& state) {
   const bool record = state.range(0) != 0;
-  ResetShowState();
   ResetPacingState();
   ResetGraphicsState();
   platform::HeadlessOptions options;
@@ -52,7 +50,6 @@ void BM_ShowTickRecorded(benchmark::State& state) {
   StartClock();
   for (auto _ : state) ShowTick();
   CloseGraphics();
-  ResetShowState();
   ResetPacingState();
   ResetGraphicsState();
   platform::StopBackend();

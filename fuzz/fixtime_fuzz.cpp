@@ -14,7 +14,6 @@
 #include "pacing/pacing.h"
 #include "pacing/testing.h"
 #include "platform/platform.h"
-#include "show/show.h"
 #include "fuzz_files.h"
 
 namespace {
@@ -53,7 +52,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ResetShowState();
   ResetPacingState();
   ResetGraphicsState();
   platform::ResetPlatformState();

@@ -15,7 +15,6 @@
 #include "graphics/graphics.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
-#include "show/show.h"
 
 namespace {
 
@@ -55,7 +54,6 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
   std::filesystem::current_path(CONTENT_DIR);
   std::filesystem::create_directories(out);
 
-  ResetShowState();
 
   ResetPacingState();
   ResetGraphicsState();
@@ -207,7 +205,6 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
     EXPECT_GT(frame, *scene.frames.rbegin()) << scene.name;
   }
   wanted.clear();
-  ResetShowState();
   ResetPacingState();
   ResetGraphicsState();
   platform::StopBackend();

@@ -13,31 +13,15 @@
 
 namespace {
 
-// A routine's arguments as one aggregate of its own parameter types, filled from a braced list:
-// a table value that does not fit its parameter is a narrowing error at compile time.
-template <typename... T>
-struct Args {};
-template <typename T>
-struct Args<T> {
-  T first;
-};
-template <typename T, typename... Rest>
-struct Args<T, Rest...> {
-  T first;
-  Args<Rest...> rest;
-};
-
-template <typename Routine>
-struct ParametersOf;
-template <typename... P>
-struct ParametersOf<void (*)(P...)> {
-  using type = Args<std::remove_cvref_t<P>...>;
-};
-
-// One call of a routine with its arguments, e.g. Call<CopyPicture>{1, 0}.
-template <auto Routine>
-struct Call {
-  typename ParametersOf<decltype(Routine)>::type args;
+// One call of a routine with its arguments, e.g. Call<CopyPicture>{1, 0}. The constructor takes
+// exactly the routine's parameter types, so from a braced list a value that does not fit is a
+// narrowing error at compile time, and a wrong number of arguments does not compile.
+template <auto Routine, typename = decltype(Routine)>
+struct Call;
+template <auto Routine, typename... P>
+struct Call<Routine, void (*)(P...)> {
+  constexpr Call(std::remove_cvref_t<P>... values) : args(values...) {}
+  std::tuple<std::remove_cvref_t<P>...> args;
 };
 
 template <auto Routine>
@@ -111,10 +95,10 @@ struct Step {
 
 // clang-format off
 constexpr Step kTimeline[] = {
-    {  1, {Call<PictureZoomScene>{150, 150, 160, 100, 0, 0, 150, 150, "earths.pcx", 1, 0, 1, 1272}}, 1472},
-    {  2, {Call<PictureZoomScene>{150, 150, 160, 100, 0, 0, 150, 150, "planets.pcx", 1, 0, 1, 1780}}, 1980},
-    {  3, {Call<PictureZoomScene>{150, 150, 160, 100, 0, 0, 150, 150, "pl2nets.pcx", 1, 0, 1, 2288}}, 2488},
-    {  4, {Call<PictureZoomScene>{150, 150, 160, 100, 0, 0, 150, 150, "earth2s.pcx", 1, 0, 1, 2770}, Call<LoadPictureUnderColour>{"e3.pcx", 2, 63, 63, 63}, Call<LoadPictureUnderColour>{"e2.pcx", 1, 0, 0, 0}}, 3000},
+    {  1, {Call<PictureZoomScene>{{150, 150, 160, 100, 0, 0, 150, 150, "earths.pcx", 1, 0, 1, 1272}}}, 1472},
+    {  2, {Call<PictureZoomScene>{{150, 150, 160, 100, 0, 0, 150, 150, "planets.pcx", 1, 0, 1, 1780}}}, 1980},
+    {  3, {Call<PictureZoomScene>{{150, 150, 160, 100, 0, 0, 150, 150, "pl2nets.pcx", 1, 0, 1, 2288}}}, 2488},
+    {  4, {Call<PictureZoomScene>{{150, 150, 160, 100, 0, 0, 150, 150, "earth2s.pcx", 1, 0, 1, 2770}}, Call<LoadPictureUnderColour>{"e3.pcx", 2, 63, 63, 63}, Call<LoadPictureUnderColour>{"e2.pcx", 1, 0, 0, 0}}, 3000},
     {  5, {Call<CopyPicture>{1, 0}, Call<VerseInTheBeginning>{}}, 3300},
     {  6, {Call<FadeInFromBlack>{1}}, 3552},
     {  7, {Call<FadeOutToWhite>{1}}, 3802},
@@ -126,18 +110,18 @@ constexpr Step kTimeline[] = {
     { 13, {Call<ShrinkToCorner>{25, 305, 40, 150, 3, 0, 2}, Call<LoadPicture>{"people.pcx", 1}}, 5040},
     { 14, {Call<VerseMaleAndFemale>{}, Call<OrbitingPanels>{1, 6050}, Call<CloseToBlack>{}}, 6300},
     { 15, {Call<VerseAllHaveSinned>{}}, 6450},
-    { 16, {Call<ZoomFromCentreThenShrink>{150, 150, 160, 100, 0, 0, 150, 150, 1}, Call<CopyPicture>{0, 1}}, 6980},
-    { 17, {Call<ZoomFromCentreThenShrink>{150, 150, 160, 100, 0, 0, 150, 150, 1}}, 7483},
+    { 16, {Call<ZoomFromCentreThenShrink>{{150, 150, 160, 100, 0, 0, 150, 150, 1}}, Call<CopyPicture>{0, 1}}, 6980},
+    { 17, {Call<ZoomFromCentreThenShrink>{{150, 150, 160, 100, 0, 0, 150, 150, 1}}}, 7483},
     { 18, {Call<SlideColumnsAway>{0, 80, 0}}, 7725},
     { 19, {Call<SlideColumnsAway>{240, 319, 1}}, 8000},
-    { 20, {Call<VerseForGodSoLoved>{}, Call<ZoomFromCentreThenShrink>{150, 150, 160, 100, 0, 0, 150, 150, 1}, Call<LoadPictureUnderColour>{"gly.pcx", 1, 63, 63, 63}}, 8500},
+    { 20, {Call<VerseForGodSoLoved>{}, Call<ZoomFromCentreThenShrink>{{150, 150, 160, 100, 0, 0, 150, 150, 1}}, Call<LoadPictureUnderColour>{"gly.pcx", 1, 63, 63, 63}}, 8500},
     { 21, {Call<PinwheelReveal>{63, 63, 63, 1, 0, 0, 25, 0, 295, 179}}, 9000},
     { 22, {Call<VerseHisOnlySon>{}}, 9500},
     { 23, {Call<FadeOutToWhite>{1}}, 9900},
     { 24, {Call<FadeOutToBlack>{1}}, 10300},
     { 25, {Call<LoadPicture>{"earths.pcx", 1}}, 10400},
-    { 26, {Call<ZoomFromCentreThenShrink>{150, 150, 160, 100, 0, 0, 150, 150, 1}}, 10900},
-    { 27, {Call<PictureZoomScene>{150, 150, 160, 100, 0, 0, 150, 150, "jphoto.pcx", 0, 0, 1, 11121}}, 11321},
+    { 26, {Call<ZoomFromCentreThenShrink>{{150, 150, 160, 100, 0, 0, 150, 150, 1}}}, 10900},
+    { 27, {Call<PictureZoomScene>{{150, 150, 160, 100, 0, 0, 150, 150, "jphoto.pcx", 0, 0, 1, 11121}}}, 11321},
     { 28, {Call<LoadPicture>{"VkHeals.pcx", 1}, Call<VerseHealing>{}, Call<SlideColumnsIn>{115, 178, 0, 90, 1, 1}}, 11896},
     { 29, {Call<WhiteFlash>{}, Call<CloseToBlack>{}, Call<LoadPictureUnderColour>{"Tovan7.pcx", 1, 0, 0, 0}, Call<CopyPicture>{1, 0}}, 12330},
     { 30, {Call<VerseAGoodMan>{}, Call<FadeInFromWhite>{1}}, 12720},
@@ -292,11 +276,11 @@ consteval bool TimelineIsWellFormed() {
     }
     for (const AnyCall& call : step.calls) {
       if (const auto* zoom = std::get_if<Call<PictureZoomScene>>(&call);
-          zoom != nullptr && zoom->args.first.untilTime >= step.cue) {
+          zoom != nullptr && std::get<0>(zoom->args).untilTime >= step.cue) {
         return false;
       }
       if (const auto* panels = std::get_if<Call<OrbitingPanels>>(&call);
-          panels != nullptr && panels->args.rest.first >= step.cue) {
+          panels != nullptr && std::get<1>(panels->args) >= step.cue) {
         return false;
       }
     }
@@ -304,17 +288,6 @@ consteval bool TimelineIsWellFormed() {
   return true;
 }
 static_assert(TimelineIsWellFormed());
-
-// The arguments as a tuple of references, in parameter order.
-constexpr std::tuple<> AsTuple(const Args<>&) { return {}; }
-template <typename T>
-constexpr std::tuple<const T&> AsTuple(const Args<T>& args) {
-  return {args.first};
-}
-template <typename T, typename... Rest>
-constexpr auto AsTuple(const Args<T, Rest...>& args) {
-  return std::tuple_cat(std::tuple<const T&>(args.first), AsTuple(args.rest));
-}
 
 // A call as the hook sees it: Name(1, "file.pcx", ...).
 class CallText {
@@ -364,13 +337,12 @@ constexpr std::string_view NameOf(const std::monostate&) { return ""; }
 
 template <auto Routine>
 void MakeCall(int step, const Call<Routine>& call) {
-  const auto args = AsTuple(call.args);
   if (const TimelineHook& hook = show_detail::State().timelineHook) {
     CallText text(NameOf(call));
-    std::apply([&text](const auto&... arg) { (text.Add(arg), ...); }, args);
+    std::apply([&text](const auto&... arg) { (text.Add(arg), ...); }, call.args);
     hook(step, std::move(text).Done());
   }
-  std::apply(Routine, args);
+  std::apply(Routine, call.args);
 }
 void MakeCall(int, const std::monostate&) {}
 
