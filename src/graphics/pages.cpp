@@ -54,6 +54,19 @@ bool ClipRect(int x, int y, int w, int h, ClippedRect* clip) {
   return true;
 }
 
+// Hands each visible row of the block at (x, y) to putRow(to, from, count), clipped to the screen.
+template <typename PutRow>
+void PutRows(int16_t x, int16_t y, const uint8_t* block, PutRow putRow) {
+  uint8_t* page = Current();
+  const int w = ImageWidth(block);
+  ClippedRect clip;
+  if (page == nullptr || !ClipRect(x, y, w, ImageHeight(block), &clip)) return;
+  for (int i = 0; i < clip.visibleH; ++i) {
+    const uint8_t* from = block + kImageHeaderBytes + (clip.firstRow + i) * w + clip.firstCol;
+    putRow(page + (clip.y + i) * kWidth + clip.x, from, clip.visibleW);
+  }
+}
+
 void FreePages() {
   for (int i = 1; i <= kMaxOffscreenPages; ++i) {
     if (state.pages[i] != nullptr) platform::Free(state.pages[i]);
@@ -192,28 +205,17 @@ void GetImage(int16_t x, int16_t y, uint16_t width, uint16_t height, uint8_t* bl
 }
 
 void PutImage(int16_t x, int16_t y, const uint8_t* block) {
-  uint8_t* page = Current();
-  int w = ImageWidth(block);
-  ClippedRect clip;
-  if (page == nullptr || !ClipRect(x, y, w, ImageHeight(block), &clip)) return;
-  for (int i = 0; i < clip.visibleH; ++i) {
-    const uint8_t* from = block + kImageHeaderBytes + (clip.firstRow + i) * w + clip.firstCol;
-    std::memcpy(page + (clip.y + i) * kWidth + clip.x, from, static_cast<size_t>(clip.visibleW));
-  }
+  PutRows(x, y, block, [](uint8_t* to, const uint8_t* from, int count) {
+    std::memcpy(to, from, static_cast<size_t>(count));
+  });
 }
 
 void PutImageTransparent(int16_t x, int16_t y, const uint8_t* block) {
-  uint8_t* page = Current();
-  int w = ImageWidth(block);
-  ClippedRect clip;
-  if (page == nullptr || !ClipRect(x, y, w, ImageHeight(block), &clip)) return;
-  for (int i = 0; i < clip.visibleH; ++i) {
-    const uint8_t* from = block + kImageHeaderBytes + (clip.firstRow + i) * w + clip.firstCol;
-    uint8_t* to = page + (clip.y + i) * kWidth + clip.x;
-    for (int c = 0; c < clip.visibleW; ++c) {
+  PutRows(x, y, block, [](uint8_t* to, const uint8_t* from, int count) {
+    for (int c = 0; c < count; ++c) {
       if (from[c] != 0) to[c] = from[c];
     }
-  }
+  });
 }
 
 void SetScaleSize(uint16_t width, uint16_t height) {
