@@ -70,8 +70,6 @@ void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corn
 // ---- Tile-grid reveals (32 x 18 cells of 10 x 10; screen selected afterwards) -----------------
 // The paced wipes end each step with delay times ShowTick and a 10 ms pause; delay 0 never ticks.
 
-// The top-left size x size pixels of cell (c, r) from page onto the screen.
-void CopyTile(uint8_t page, int c, int r, int size);
 void TileRingReveal(uint8_t page, uint8_t direction, uint8_t tileSize);  // 16 in, 17 out
 void DiagonalTileWipe(uint8_t direction, uint8_t page, uint8_t tileSize, uint8_t delay);  // 49
 void SoftEdgeTileWipe(uint8_t direction, uint8_t page, uint8_t delay);  // 36, 22, 36, 21 steps

@@ -28,6 +28,9 @@ void ReturnBlock(uint8_t* block);
 void CopyStrip(uint8_t fromPage, int16_t x, int16_t y, uint16_t w, uint16_t h, int16_t destX,
                int16_t destY);
 
+// The top-left size x size pixels of tile cell (c, r) from page onto the screen.
+void CopyTile(uint8_t page, int c, int r, int size);
+
 // The exact truncation of the running value start + steps * (end - start) / parts, which stays
 // between start and end, so the numerator is never negative.
 inline uint8_t PartWay(int start, int end, int steps, int parts) {

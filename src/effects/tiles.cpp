@@ -9,6 +9,7 @@
 #include "pacing/pacing.h"
 #include "platform/platform.h"
 
+using effects_detail::CopyTile;
 using effects_detail::ReturnBlock;
 using effects_detail::TakeBlock;
 
@@ -66,7 +67,7 @@ constexpr SoftEdgeWipe kSoftEdgeWipes[] = {
 
 }  // namespace
 
-void CopyTile(uint8_t page, int c, int r, int size) {
+void effects_detail::CopyTile(uint8_t page, int c, int r, int size) {
   SelectPage(page);
   uint8_t* block = TakeBlock(kTileBlockBytes);
   GetImage(int16_t(10 * c), int16_t(10 * r), uint16_t(size), uint16_t(size), block);
