@@ -15,6 +15,7 @@
 
 #include "content/content.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "support/files.h"
@@ -271,10 +272,10 @@ TEST(ContentFontPicture, GlyphsFillTheirRectanglesAndNothingElseIsInked) {
 TEST(ContentTitle, LogoUsesColours48To251OfTheTitlePalette) {
   EXPECT_EQ(ReadBytes(kContent + "/tkv.256").size(), 768u);
   const uint8_t header[6] = {109, 0, 75, 0, 0, 0};
-  EXPECT_EQ(0, std::memcmp(TitleLogo, header, 6));
+  EXPECT_EQ(0, std::memcmp(kTitleLogo, header, 6));
   std::set<uint8_t> used;
   for (int i = 0; i < kLogoWidth * kLogoHeight; ++i) {
-    uint8_t v = TitleLogo[6 + i];
+    uint8_t v = kTitleLogo[6 + i];
     ASSERT_GE(v, 48);
     ASSERT_LE(v, 251);
     used.insert(v);
@@ -316,19 +317,19 @@ TEST(ContentPictures, ImageMagickReadsEachAs8BitPcxWith256Colours) {
 }
 
 TEST(ContentLyrics, EightyNineLinesOfTheFontsAlphabet) {
-  EXPECT_TRUE(LyricLines[0].empty());
+  EXPECT_TRUE(kLyricLines[0].empty());
   for (int k = 1; k <= kLyricLineCount; ++k) {
-    std::string_view line = LyricLines[k];
+    std::string_view line = kLyricLines[k];
     EXPECT_GE(line.size(), 4u) << "line " << k;
     EXPECT_LE(line.size(), 28u) << "line " << k;
     for (char ch : line)
       EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || ch == ' ' || ch == '.' || ch == ',' || ch == '\'')
           << "line " << k << " has '" << ch << "'";
   }
-  std::set<std::string_view> distinct(LyricLines + 1, LyricLines + kLyricLineCount + 1);
+  std::set<std::string_view> distinct(kLyricLines + 1, kLyricLines + kLyricLineCount + 1);
   EXPECT_GT(distinct.size(), 80u) << "the words are a song, not a placeholder";
-  for (int k = 6; k <= 89; ++k) EXPECT_GT(LyricCueTimes[k], LyricCueTimes[k - 1]);
-  EXPECT_EQ(LyricCueTimes[90], 0);
+  for (int k = 6; k <= 89; ++k) EXPECT_GT(kLyricCueTimes[k], kLyricCueTimes[k - 1]);
+  EXPECT_EQ(kLyricCueTimes[90], 0);
 }
 
 // Every line, drawn as the lyric step draws it with the generated font, is whole and sits inside
@@ -340,7 +341,7 @@ TEST(ContentLyrics, EveryLineIsDrawnWholeInsideTheStrip) {
   LoadFont();
   uint8_t* page = PageMemory(0);
   for (int k = 1; k <= kLyricLineCount; ++k) {
-    std::string_view line = LyricLines[k];
+    std::string_view line = kLyricLines[k];
     int w = TextWidth(line, 2), glyphs = 0;
     for (char ch : line) glyphs += ch != ' ';
     int x = 154 - w / 2;

@@ -13,6 +13,7 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"

@@ -13,7 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "effects/testing.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
@@ -179,12 +183,12 @@ TEST_F(EffectsTest, EachEffect_TakesItsFramesLeavesItsPageAndEndsAsExpected) {
        0,
        {}},
       {"PictureZoomScene, no file, cue passed",
-       [] { PictureZoomScene(150, 150, 160, 100, 0, 0, 150, 150, "", 0, 0, 1, 0); },
+       [] { PictureZoomScene({150, 150, 160, 100, 0, 0, 150, 150, "", 0, 0, 1, 0}); },
        140 + 1 + 74,
        0,
        {}},
       {"ZoomFromCentreThenShrink",
-       [] { ZoomFromCentreThenShrink(150, 150, 160, 100, 0, 0, 150, 150, 1); },
+       [] { ZoomFromCentreThenShrink({150, 150, 160, 100, 0, 0, 150, 150, 1}); },
        74 + 148,
        0,
        {}},

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "support/program_state.h"

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
@@ -54,7 +57,7 @@ class ShowClockTest : public testing::Test {
       ticks_.push_back({frame.tick, frame.showTime});
     };
     platform::StartHeadlessBackend(options);
-    MusicEnabled = false;
+    SetMusicEnabled(false);
     InitGraphics(3);
     StartClock();
   }
@@ -116,6 +119,7 @@ TEST_F(ShowClockTest, Pacing_WithoutAValueTakesOneRefresh) {
     EXPECT_GE(unpaced, 99);
     EXPECT_LE(unpaced, 104);
     ResetShowState();
+    ResetPacingState();
     platform::StopBackend();
   }
 }
@@ -123,12 +127,12 @@ TEST_F(ShowClockTest, Pacing_WithoutAValueTakesOneRefresh) {
 TEST_F(ShowClockTest, RetraceSync_NeverReadsTheFile) {
   WriteFixTime(Values({6000, 20}));
   StartShowClock();
-  RetraceSync = true;
+  SetRetraceSync(true);
   for (int i = 0; i < 70; ++i) ShowTick();
   EXPECT_GE(ShowTime(), 99);
   EXPECT_LE(ShowTime(), 101);
   // The first value is still unread: it paces the next tick without retrace.
-  RetraceSync = false;
+  SetRetraceSync(false);
   ShowTick();
   EXPECT_EQ(ShowTime(), 6000);
 }
@@ -230,8 +234,8 @@ TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
       code = exit.code;
     }
     EXPECT_EQ(code, c.exitCode);
-    EXPECT_EQ(RetraceSync, c.retraceSync);
-    EXPECT_EQ(MusicEnabled, c.exitCode == 1);
+    EXPECT_EQ(RetraceSync(), c.retraceSync);
+    EXPECT_EQ(MusicEnabled(), c.exitCode == 1);
     if (c.exitCode == 0) {
       EXPECT_EQ(TickCount(), 1u);
     }

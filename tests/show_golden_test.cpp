@@ -12,6 +12,8 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
@@ -43,8 +45,8 @@ Trace RunInContent(bool retrace) {
     if (static_cast<size_t>(step) > trace.stepStarts.size())
       trace.stepStarts.push_back(TickCount());
   });
-  MusicEnabled = false;
-  RetraceSync = retrace;
+  SetMusicEnabled(false);
+  SetRetraceSync(retrace);
   try {
     RunShow();
   } catch (const platform::ProgramExit&) {

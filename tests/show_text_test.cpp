@@ -9,6 +9,9 @@
 #include "content/content.h"
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
@@ -51,7 +54,7 @@ class ShowTextTest : public testing::Test {
     options.throwOnExit = true;
     options.keys = std::move(keys);
     platform::StartHeadlessBackend(options);
-    MusicEnabled = false;
+    SetMusicEnabled(false);
     InitShow();
   }
 
@@ -81,27 +84,27 @@ class ShowTextTest : public testing::Test {
 
 TEST_F(ShowTextTest, UpdateLyric_DueStrictlyAfterItsCue) {
   Start();
-  LyricIndex = 4;
-  LyricLowerBound = 4;
+  SetLyricIndex(4);
+  SetLyricLowerBound(4);
   platform::Pause(29830);
   ASSERT_EQ(ShowTime(), 2983);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, 4);
+  EXPECT_EQ(LyricIndex(), 4);
   platform::Pause(10);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, 5);
+  EXPECT_EQ(LyricIndex(), 5);
 }
 
 TEST_F(ShowTextTest, UpdateLyric_CatchesUpOneLinePerTick) {
   Start();
-  LyricIndex = 4;
-  LyricLowerBound = 4;
+  SetLyricIndex(4);
+  SetLyricLowerBound(4);
   platform::Pause(40000);  // 4000: lines 5 (2983), 6 (3488) and 7 (3994) are due, 8 (4543) not
   const uint8_t expected[] = {5, 6, 7, 7};
   for (uint8_t line : expected) {
     Fill(0, kBackdrop);
     UpdateLyric();
-    EXPECT_EQ(LyricIndex, line);
+    EXPECT_EQ(LyricIndex(), line);
   }
   // The fourth step drew nothing.
   EXPECT_EQ(CountOf(0, kBackdrop, 0, 200), 320 * 201);
@@ -109,17 +112,17 @@ TEST_F(ShowTextTest, UpdateLyric_CatchesUpOneLinePerTick) {
 
 TEST_F(ShowTextTest, UpdateLyric_JumpsToTheLowerBoundAndIdlesAfterTheLastLine) {
   Start();
-  LyricLowerBound = 3;
+  SetLyricLowerBound(3);
   UpdateLyric();  // at ShowTime 0 only the bound makes a line due
-  EXPECT_EQ(LyricIndex, 3);
+  EXPECT_EQ(LyricIndex(), 3);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, 3);
+  EXPECT_EQ(LyricIndex(), 3);
 
-  LyricIndex = kLyricLineCount;
+  SetLyricIndex(kLyricLineCount);
   platform::Pause(360000);
   Fill(0, kBackdrop);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, kLyricLineCount);
+  EXPECT_EQ(LyricIndex(), kLyricLineCount);
   EXPECT_EQ(CountOf(0, kBackdrop, 179, 199), 320 * 21);
 }
 
@@ -127,18 +130,18 @@ TEST_F(ShowTextTest, UpdateLyric_DrawsOnTheScreenWhateverPageIsSelected) {
   Start();
   Fill(0, kBackdrop);
   Fill(2, kBackdrop);
-  LyricIndex = 4;
-  LyricLowerBound = 4;
+  SetLyricIndex(4);
+  SetLyricLowerBound(4);
   platform::Pause(29900);
   SelectPage(2);
   UpdateLyric();
-  ASSERT_EQ(LyricIndex, 5);
+  ASSERT_EQ(LyricIndex(), 5);
   EXPECT_EQ(CurrentPage(), 2);
   EXPECT_EQ(CountOf(2, kBackdrop, 0, 200), 320 * 201);
   // The strip, row 200 included, is cleared; the picture above it is not.
   EXPECT_EQ(CountOf(0, kBackdrop, 0, 178), 320 * 179);
   EXPECT_EQ(CountOf(0, kBackdrop, 179, 200), 0);
-  const int width = TextWidth(LyricLines[5], 2);
+  const int width = TextWidth(kLyricLines[5], 2);
   EXPECT_EQ(LeftmostGlyph(0, 183), 154 - width / 2);
 }
 
@@ -157,7 +160,7 @@ TEST_F(ShowTextTest, TitleScreen_PlacesTheWordsAndTheLogo) {
   const uint8_t* screen = platform::ScreenMemory();
   for (int y = 0; y < kLogoHeight; ++y)
     for (int x = 0; x < kLogoWidth; ++x)
-      ASSERT_EQ(screen[(110 + y) * 320 + 105 + x], TitleLogo[6 + y * kLogoWidth + x])
+      ASSERT_EQ(screen[(110 + y) * 320 + 105 + x], kTitleLogo[6 + y * kLogoWidth + x])
           << "logo pixel " << x << "," << y;
   // A missing "tkv.256" reads as 26 everywhere, then the grey ramp covers entries 0 to 15.
   const uint8_t* dac = platform::DacEntries();

@@ -13,6 +13,8 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
@@ -62,8 +64,8 @@ ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
   SetTimelineHook([&run](int step, const std::string& call) {
     run.calls.push_back({step, call, TickCount(), ShowTime()});
   });
-  MusicEnabled = false;
-  RetraceSync = retrace;
+  SetMusicEnabled(false);
+  SetRetraceSync(retrace);
   try {
     RunShow();
   } catch (const platform::ProgramExit& exit) {

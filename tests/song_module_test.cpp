@@ -199,7 +199,7 @@ TEST_F(SongFile, AMelodyNoteStartsWithinOneRowOfEveryLyricCue) {
   }
   ASSERT_FALSE(noteTimes.empty());
   for (int line = 5; line <= kLyricLineCount; ++line) {
-    double cue = LyricCueTimes[line] / 100.0;
+    double cue = kLyricCueTimes[line] / 100.0;
     double nearest = *std::min_element(
         noteTimes.begin(), noteTimes.end(),
         [cue](double a, double b) { return std::abs(a - cue) < std::abs(b - cue); });

@@ -14,6 +14,7 @@
 
 #include "images.h"
 #include "options.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
@@ -288,8 +289,8 @@ int RunShowHeadless(const CaptureOptions& options, Recorder* recorder) {
         [recorder](int step, const std::string& call) { recorder->OnTimelineCall(step, call); });
   }
   platform::StartHeadlessBackend(std::move(headless));
-  MusicEnabled = !options.noMusic;
-  RetraceSync = options.retraceSync;
+  SetMusicEnabled(!options.noMusic);
+  SetRetraceSync(options.retraceSync);
   int showExit = 0;
   try {
     RunShow();

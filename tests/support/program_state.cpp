@@ -4,6 +4,7 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
@@ -15,10 +16,10 @@ void ResetProgramState() {
   // through the platform, so the platform goes last.
   ResetShowState();
   ResetEffectsState();
+  ResetPacingState();
   ResetGraphicsState();
   ResetSoundSetupState();
   ResetSoundState();
-  platform::ResetTextScreenState();
   platform::ResetPlatformState();
 }
 
