@@ -13,6 +13,7 @@
 #include "music/music.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "soundsystem/testing.h"
 
 // The bench target does not link the test helpers; their module writer is one small file.
 #include "../tests/helpers/mod_writer.cpp"
@@ -89,7 +90,7 @@ void BM_StartMusicToFirstSongCallback(benchmark::State& state) {
   platform::StartHeadlessBackend(options);
   double startReturnedMicros = 0;
   for (auto _ : state) {
-    ResetSoundState();
+    ResetSoundSystemState();
     const auto start = std::chrono::steady_clock::now();
     StartMusic("KORVANE.MOD");
     const auto returned = std::chrono::steady_clock::now();

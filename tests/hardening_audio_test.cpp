@@ -83,12 +83,12 @@ class LowRateTest : public testing::Test {
     platform::HeadlessOptions options;
     options.hostAudio = true;
     platform::StartHeadlessBackend(options);
-    ResetSoundState();
+    ResetSoundSystemState();
     module_ = (dir_ / "KORVANE.MOD").string();
     ASSERT_TRUE(SaveModule(module_, ToneSong(1, 1)));
   }
   void TearDown() override {
-    ResetSoundState();
+    ResetSoundSystemState();
     platform::ResetPlatformState();
     fs::remove_all(dir_);
   }
@@ -117,7 +117,7 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
     fs::remove(dir_ / "output.raw");
     callbackAllocations = 0;
     const auto start = std::chrono::steady_clock::now();
-    soundConfig = {3, 5, 0x220, 5, 1, c.rate, c.outputMode};
+    SoundSettings() = {3, 5, 0x220, 5, 1, c.rate, c.outputMode};
     ASSERT_EQ(SoundInit(), 0);
     SoundModule* module = nullptr;
     ASSERT_EQ(SoundLoadModule(module_.c_str(), &module), 0);

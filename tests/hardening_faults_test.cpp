@@ -129,10 +129,10 @@ class SafeSave : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::ResetPlatformState();
-    ResetSoundState();
-    soundConfig = {4, 1, -1, -1, -1, 44100, 0};
+    ResetSoundSystemState();
+    SoundSettings() = {4, 1, -1, -1, -1, 44100, 0};
   }
-  void TearDown() override { ResetSoundState(); }
+  void TearDown() override { ResetSoundSystemState(); }
   fs::path File() const { return directory_.path / "MIDAS.CFG"; }
   TemporaryDirectory directory_;
 };

@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
+#include "soundsystem/testing.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST(MusicTest, ModuleBeyondMemoryEndsWithOutOfConventionalMemory) {
   options.throwOnExit = true;
   options.consoleHook = [&lines](const std::string& line) { lines.push_back(line); };
   platform::StartHeadlessBackend(options);
-  ResetSoundState();
+  ResetSoundSystemState();
   SoundSetMemoryLimit(4096);
   std::optional<int> exitCode;
   try {
@@ -203,7 +204,7 @@ TEST(MusicTest, ModuleBeyondMemoryEndsWithOutOfConventionalMemory) {
   }
   fs::current_path(previous);
   fs::remove_all(dir);
-  ResetSoundState();
+  ResetSoundSystemState();
   platform::ResetPlatformState();
   EXPECT_EQ(exitCode, 1);
   EXPECT_THAT(lines, testing::ElementsAre("MIDAS Error: Out of conventional memory"));
@@ -233,7 +234,7 @@ TEST(MusicTest, EscStopsTheMusicOnlyAfterTheWindowHasClosed) {
     if (!modeDuringShow) modeDuringShow = platform::GetVideoMode();
   };
   platform::StartHeadlessBackend(options);
-  ResetSoundState();
+  ResetSoundSystemState();
   ResetShowState();
   stopEvents.clear();
   SetSoundEventHook(RecordStop);
@@ -246,7 +247,7 @@ TEST(MusicTest, EscStopsTheMusicOnlyAfterTheWindowHasClosed) {
   }
   fs::current_path(previous);
   fs::remove_all(dir);
-  ResetSoundState();
+  ResetSoundSystemState();
   ResetShowState();
   platform::ResetPlatformState();
   EXPECT_EQ(exitCode, 0);

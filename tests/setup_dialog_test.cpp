@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/textscreen.h"
 #include "soundsetup/soundsetup.h"
+#include "soundsetup/testing.h"
 #include "soundsystem/soundsystem.h"
 
 namespace {
@@ -113,7 +114,7 @@ class SetupTest : public ::testing::Test {
   void TearDown() override {
     platform::ResetTextScreenState();
     platform::ResetPlatformState();
-    ResetSoundState();
+    ResetSoundSystemState();
     ResetSoundSetupState();
     unsetenv("BLASTER");
     unsetenv("ULTRASND");
@@ -133,7 +134,7 @@ class SetupTest : public ::testing::Test {
     options.hostAudio = !environment.audio;
     options.consoleHook = [this](const std::string& line) { errorLines_.push_back(line); };
     platform::StartHeadlessBackend(std::move(options));
-    ResetSoundState();
+    ResetSoundSystemState();
     views_.clear();
     platform::StartHeadlessTextScreen({keys.bytes, [this] { views_.push_back(CurrentView()); }});
     int code;

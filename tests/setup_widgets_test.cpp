@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/textscreen.h"
-#include "soundsetup/soundsetup.h"
+#include "soundsetup/widgets.h"
 
 namespace {
 

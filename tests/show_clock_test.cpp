@@ -230,7 +230,7 @@ TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
     SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "(none)");
     ResetShowState();
     ResetGraphicsState();
-    ResetSoundState();
+    ResetSoundSystemState();
     platform::HeadlessOptions options;
     options.throwOnExit = true;
     options.keys = {{0, 27}};
@@ -247,7 +247,7 @@ TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
     if (c.exitCode == 0) {
       EXPECT_EQ(TickCount(), 1u);
     }
-    ResetSoundState();
+    ResetSoundSystemState();
     platform::StopBackend();
   }
 }

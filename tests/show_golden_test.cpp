@@ -29,7 +29,7 @@ Trace RunInContent(bool retrace) {
   ResetShowState();
   ResetEffectsState();
   ResetGraphicsState();
-  ResetSoundState();
+  ResetSoundSystemState();
   Trace trace;
   platform::HeadlessOptions options;
   options.throwOnExit = true;

@@ -54,7 +54,7 @@ ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
   ResetShowState();
   ResetEffectsState();
   ResetGraphicsState();
-  ResetSoundState();
+  ResetSoundSystemState();
   ShowRun run;
   platform::HeadlessOptions options;
   options.throwOnExit = true;

@@ -13,6 +13,7 @@
 #include "helpers/mod_writer.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "soundsystem/testing.h"
 
 namespace {
 
@@ -30,18 +31,18 @@ class SoundPlaybackTest : public testing::Test {
     platform::HeadlessOptions options;
     options.hostAudio = true;
     platform::StartHeadlessBackend(options);
-    ResetSoundState();
+    ResetSoundSystemState();
     module_ = (dir_ / "KORVANE.MOD").string();
     ASSERT_TRUE(SaveModule(module_, ToneSong(1, 1)));
   }
   void TearDown() override {
-    ResetSoundState();
+    ResetSoundSystemState();
     platform::ResetPlatformState();
     fs::remove_all(dir_);
   }
   // Plays the module for a while with the given settings, then shuts down.
   void Play(const SoundConfig& config, std::chrono::milliseconds duration) {
-    soundConfig = config;
+    SoundSettings() = config;
     ASSERT_EQ(SoundInit(), 0);
     SoundModule* module = nullptr;
     ASSERT_EQ(SoundLoadModule(module_.c_str(), &module), 0);

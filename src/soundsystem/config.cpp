@@ -2,12 +2,11 @@
 #include "soundsystem/internal.h"
 #include "soundsystem/soundsystem.h"
 
-SoundConfig soundConfig = {-1, -1, -1, -1, -1, 44100, 0};
-
 namespace {
 
 // The fields in file order.
 int16_t* FieldAt(int index) {
+  SoundConfig& soundConfig = SoundSettings();
   switch (index) {
     case 0:
       return &soundConfig.deviceNumber;
@@ -29,8 +28,10 @@ constexpr int kFieldCount = 7;
 
 }  // namespace
 
+SoundConfig& SoundSettings() { return detail::State().config; }
+
 void SoundSetDefaults() {
-  soundConfig = {-1, -1, -1, -1, -1, 44100, 0};
+  SoundSettings() = kDefaultSoundConfig;
   ClearStartedMarks();
 }
 

@@ -65,13 +65,6 @@ constexpr DeviceRow kDevices[kSoundDeviceCount] = {
 };
 // clang-format on
 
-SoundDevice devices[kSoundDeviceCount];
-bool devicesReady = false;
-
-void EnsureDevices() {
-  if (!devicesReady) ResetDeviceTable();
-}
-
 bool ParseNumber(const char* begin, const char* end, int base, long maximum, long* value) {
   if (begin == end) return false;
   long result = 0;
@@ -134,15 +127,16 @@ int16_t DetectAlways(SoundDevice*, int* present) {
 
 }  // namespace
 
-void ResetDeviceTable() {
-  for (int i = 0; i < kSoundDeviceCount; ++i) {
+std::array<SoundDevice, kSoundDeviceCount> InitialDeviceTable() {
+  std::array<SoundDevice, kSoundDeviceCount> devices;
+  for (size_t i = 0; i < devices.size(); ++i) {
     const DeviceRow& row = kDevices[i];
     devices[i] = {
         row.cardNames, row.cardCount, row.steps, row.ports,    row.portCount, row.modeSet,
         row.port,      row.irq,       row.dma,   row.cardType, row.detect,
     };
   }
-  devicesReady = true;
+  return devices;
 }
 
 uint8_t ModeSetForCardType(int deviceIndex, int16_t cardType) {
@@ -156,18 +150,15 @@ uint8_t ModeSetForCardType(int deviceIndex, int16_t cardType) {
 
 int InterpolationForDevice(int deviceIndex) { return kDevices[deviceIndex].interpolation; }
 
-SoundDevice* SoundDeviceTable() {
-  EnsureDevices();
-  return devices;
-}
+SoundDevice* SoundDeviceTable() { return detail::State().devices.data(); }
 
 int16_t SoundDetectDevice() {
-  EnsureDevices();
+  SoundDevice* devices = SoundDeviceTable();
   for (int i = 0; i < kSoundDeviceCount; ++i) {
     int present = 0;
     if (int16_t error = devices[i].detect(&devices[i], &present)) return error;
     if (present) {
-      soundConfig.deviceNumber = static_cast<int16_t>(i);
+      SoundSettings().deviceNumber = static_cast<int16_t>(i);
       return kErrOk;
     }
   }
