@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/mod_writer.h"
+#include "helpers/audio_fixture.h"
 #include "helpers/processes.h"
 #include "platform/platform.h"
 #include "show/show.h"
@@ -73,28 +73,7 @@ void* realloc(void* block, size_t bytes) {
 
 namespace {
 
-class LowRateTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/hardening_audio_XXXXXX";
-    dir_ = mkdtemp(pattern);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir_ / "output.raw").c_str(), 1);
-    platform::HeadlessOptions options;
-    options.hostAudio = true;
-    platform::StartHeadlessBackend(options);
-    ResetSoundSystemState();
-    module_ = (dir_ / "KORVANE.MOD").string();
-    ASSERT_TRUE(SaveModule(module_, ToneSong(1, 1)));
-  }
-  void TearDown() override {
-    ResetSoundSystemState();
-    platform::ResetPlatformState();
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-  std::string module_;
-};
+using LowRateTest = DiskAudioTest;
 
 // A rate of 1 Hz once opened a device whose buffer lasted minutes, and closing it hung. Every
 // rate renders as configured; a rate below 8000 Hz plays at a whole multiple of itself, each
@@ -114,7 +93,7 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, mode " << c.outputMode);
-    fs::remove(dir_ / "output.raw");
+    fs::remove(output_);
     callbackAllocations = 0;
     const auto start = std::chrono::steady_clock::now();
     SoundSettings() = {3, 5, 0x220, 5, 1, c.rate, c.outputMode};
@@ -133,7 +112,7 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
     EXPECT_GE(stats.callbacks, 3u) << "the device did not keep playing";
     EXPECT_EQ(callbackAllocations.load(), 0u) << "the callback allocated";
 
-    const Bytes played = ReadFile(dir_ / "output.raw");
+    const Bytes played = ReadFile(output_);
     const size_t deviceBytesPerSecond = c.rate * c.repeat * c.frameBytes;
     EXPECT_GE(played.size(), deviceBytesPerSecond / 5);
     const size_t block = c.repeat * c.frameBytes;

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/mod_writer.h"
+#include "helpers/audio_fixture.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
 #include "soundsystem/testing.h"
@@ -20,26 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class SoundPlaybackTest : public testing::Test {
+class SoundPlaybackTest : public DiskAudioTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sound_playback_XXXXXX";
-    dir_ = mkdtemp(pattern);
-    output_ = dir_ / "output.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-    platform::HeadlessOptions options;
-    options.hostAudio = true;
-    platform::StartHeadlessBackend(options);
-    ResetSoundSystemState();
-    module_ = (dir_ / "KORVANE.MOD").string();
-    ASSERT_TRUE(SaveModule(module_, ToneSong(1, 1)));
-  }
-  void TearDown() override {
-    ResetSoundSystemState();
-    platform::ResetPlatformState();
-    fs::remove_all(dir_);
-  }
   // Plays the module for a while with the given settings, then shuts down.
   void Play(const SoundConfig& config, std::chrono::milliseconds duration) {
     SoundSettings() = config;
@@ -61,8 +43,6 @@ class SoundPlaybackTest : public testing::Test {
     CloseOfflineRender(render);
     return out;
   }
-  fs::path dir_, output_;
-  std::string module_;
 };
 
 Bytes ReadFile(const fs::path& path) {
