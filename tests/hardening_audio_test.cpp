@@ -75,6 +75,11 @@ namespace {
 
 using LowRateTest = DiskAudioTest;
 
+// The sound the device has asked for so far.
+int64_t PlayedMicros(const platform::AudioStats& stats) {
+  return stats.periodMicros * static_cast<int64_t>(stats.callbacks);
+}
+
 // A rate of 1 Hz once opened a device whose buffer lasted minutes, and closing it hung. Every
 // rate renders as configured; a rate below 8000 Hz plays at a whole multiple of itself, each
 // frame held, in device buffers of at most 50 ms, and stops at once.
@@ -101,8 +106,13 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
     SoundModule* module = nullptr;
     ASSERT_EQ(SoundLoadModule(module_.c_str(), &module), 0);
     ASSERT_EQ(SoundPlayModule(module, 0), 0);
-    std::this_thread::sleep_for(300ms);
-    const platform::AudioStats stats = platform::AudioStatistics();
+    // Plays until the device has taken 300 ms of sound, however long the machine needs for it.
+    const auto deadline = start + 10s;
+    platform::AudioStats stats = platform::AudioStatistics();
+    while (PlayedMicros(stats) < 300000 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+      stats = platform::AudioStatistics();
+    }
     ASSERT_EQ(SoundStopModule(module), 0);
     ASSERT_EQ(SoundFreeModule(module), 0);
     ASSERT_EQ(SoundClose(), 0);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -22,14 +23,17 @@ using Bytes = std::vector<uint8_t>;
 
 class SoundPlaybackTest : public DiskAudioTest {
  protected:
-  // Plays the module for a while with the given settings, then shuts down.
-  void Play(const SoundConfig& config, std::chrono::milliseconds duration) {
+  // Plays the module with the given settings until done() holds (10 s at most), then shuts down.
+  void PlayUntil(const SoundConfig& config, const std::function<bool()>& done) {
     SoundSettings() = config;
     ASSERT_EQ(SoundInit(), 0);
     SoundModule* module = nullptr;
     ASSERT_EQ(SoundLoadModule(module_.c_str(), &module), 0);
     ASSERT_EQ(SoundPlayModule(module, 0), 0);
-    std::this_thread::sleep_for(duration);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_EQ(SoundStopModule(module), 0);
     ASSERT_EQ(SoundFreeModule(module), 0);
     ASSERT_EQ(SoundClose(), 0);
@@ -77,13 +81,17 @@ TEST_F(SoundPlaybackTest, DeviceOutputIsTheSongInTheConfiguredFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, mode " << c.outputMode);
     fs::remove(output_);
-    Play({3, c.cardType, 0x220, 5, 1, c.rate, c.outputMode}, std::chrono::milliseconds(600));
-    const Bytes played = ReadFile(output_);
     const size_t frameBytes = static_cast<size_t>(c.channels * c.bits / 8);
+    const size_t window = c.rate * frameBytes / 4;  // a quarter of a second
+    // Plays until the device has written a quarter of a second of the song.
+    PlayUntil({3, c.cardType, 0x220, 5, 1, c.rate, c.outputMode}, [&] {
+      const Bytes sofar = ReadFile(output_);
+      return sofar.size() >= FirstSound(sofar, c.bits, frameBytes) + window;
+    });
+    const Bytes played = ReadFile(output_);
     const Bytes expected = Offline(c.rate, c.channels, c.bits, c.rate * frameBytes);
     const size_t start = FirstSound(played, c.bits, frameBytes);
     const size_t expectedStart = FirstSound(expected, c.bits, frameBytes);
-    const size_t window = c.rate * frameBytes / 4;  // a quarter of a second
     ASSERT_GE(played.size(), start + window) << "the device played too little";
     ASSERT_GE(expected.size(), expectedStart + window);
     size_t differing = 0;
@@ -100,7 +108,10 @@ TEST_F(SoundPlaybackTest, DeviceOutputIsTheSongInTheConfiguredFormat) {
 
 TEST_F(SoundPlaybackTest, NoSoundOpensNoAudio) {
   fs::remove(output_);
-  Play({kNoSoundDevice, -1, -1, -1, -1, 44100, 0}, std::chrono::milliseconds(200));
+  // Nothing is to happen: a while of playing shows that it does not.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  PlayUntil({kNoSoundDevice, -1, -1, -1, -1, 44100, 0},
+            [end] { return std::chrono::steady_clock::now() >= end; });
   EXPECT_FALSE(fs::exists(output_));
   EXPECT_EQ(SoundCallbackCount(), 0u);
 }
