@@ -173,9 +173,10 @@ void SelectCard(int& ok) {
     ok = 0;
     return;
   }
-  config.deviceNumber = entries[sel].device;
-  config.cardType = entries[sel].cardType;
-  state.currentDevice = &devices[entries[sel].device];
+  const Entry& chosen = entries[static_cast<size_t>(sel)];  // 0 to count - 1 after Esc's -1
+  config.deviceNumber = chosen.device;
+  config.cardType = chosen.cardType;
+  state.currentDevice = &devices[chosen.device];
   ok = 1;
 }
 
@@ -289,7 +290,7 @@ void SelectOutputMode(int& ok) {
     ok = 0;
     return;
   }
-  config.outputMode = offered[sel]->value;
+  config.outputMode = offered[static_cast<size_t>(sel)]->value;
   ok = 1;
 }
 
