@@ -10,8 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,11 +34,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
 std::atomic<uint64_t> callbackAllocations{0};
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 
@@ -122,7 +115,7 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
     EXPECT_GE(stats.callbacks, 3u) << "the device did not keep playing";
     EXPECT_EQ(callbackAllocations.load(), 0u) << "the callback allocated";
 
-    const Bytes played = ReadFile(output_);
+    const Bytes played = Played();
     const size_t deviceBytesPerSecond = c.rate * c.repeat * c.frameBytes;
     EXPECT_GE(played.size(), deviceBytesPerSecond / 5);
     const size_t block = c.repeat * c.frameBytes;

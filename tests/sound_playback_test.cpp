@@ -5,9 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -49,11 +47,6 @@ class SoundPlaybackTest : public DiskAudioTest {
   }
 };
 
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 // The first byte of the first frame that is not silence.
 size_t FirstSound(const Bytes& bytes, int bits, size_t frameBytes) {
   const uint8_t silent = bits == 8 ? 128 : 0;
@@ -85,10 +78,10 @@ TEST_F(SoundPlaybackTest, DeviceOutputIsTheSongInTheConfiguredFormat) {
     const size_t window = c.rate * frameBytes / 4;  // a quarter of a second
     // Plays until the device has written a quarter of a second of the song.
     PlayUntil({3, c.cardType, 0x220, 5, 1, c.rate, c.outputMode}, [&] {
-      const Bytes sofar = ReadFile(output_);
+      const Bytes sofar = Played();
       return sofar.size() >= FirstSound(sofar, c.bits, frameBytes) + window;
     });
-    const Bytes played = ReadFile(output_);
+    const Bytes played = Played();
     const Bytes expected = Offline(c.rate, c.channels, c.bits, c.rate * frameBytes);
     const size_t start = FirstSound(played, c.bits, frameBytes);
     const size_t expectedStart = FirstSound(expected, c.bits, frameBytes);

@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "helpers/mod_writer.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
@@ -27,4 +30,9 @@ void DiskAudioTest::TearDown() {
   ResetSoundSystemState();
   platform::ResetPlatformState();
   if (!dir_.empty()) fs::remove_all(dir_);
+}
+
+std::vector<uint8_t> DiskAudioTest::Played() const {
+  std::ifstream in(output_, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class DiskAudioTest : public testing::Test {
  protected:
   // The headless backend with the host's audio, the sound system reset, the module written.
   void SetUp() override;
   void TearDown() override;
+  // What the device has written so far; empty before it was opened.
+  std::vector<uint8_t> Played() const;
 
   std::filesystem::path dir_;     // removed with everything in it at the end
   std::filesystem::path output_;  // what the device played, once it has been opened
