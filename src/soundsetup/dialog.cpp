@@ -104,11 +104,20 @@ int OptionIndex(const Option (&options)[N], int16_t value) {
   return 0;
 }
 
+// The menu of a fixed option list, opened on the entry of the device's current value (the first
+// when the value is not in the list): the chosen value goes to field, Esc sets ok to 0.
 template <size_t N>
-int OptionMenu(const char* title, const Option (&options)[N], int initial) {
+void SelectOption(const char* title, const Option (&options)[N], int16_t current, int16_t& field,
+                  int& ok) {
   const char* texts[N];
   for (size_t i = 0; i < N; ++i) texts[i] = options[i].text;
-  return ListMenu(title, texts, static_cast<int>(N), initial);
+  const int sel = ListMenu(title, texts, static_cast<int>(N), OptionIndex(options, current));
+  if (sel == -1) {
+    ok = 0;
+    return;
+  }
+  field = options[static_cast<size_t>(sel)].value;
+  ok = 1;
 }
 
 void SelectCard(int& ok);
@@ -221,27 +230,13 @@ void SelectPort(int& ok) {
 }
 
 void SelectIrq(int& ok) {
-  SoundConfig& config = SoundSettings();
-  const int sel = OptionMenu("Select Sound Card IRQ Number", kIrqOptions,
-                             OptionIndex(kIrqOptions, state.currentDevice->irq));
-  if (sel == -1) {
-    ok = 0;
-    return;
-  }
-  config.irq = kIrqOptions[sel].value;
-  ok = 1;
+  SelectOption("Select Sound Card IRQ Number", kIrqOptions, state.currentDevice->irq,
+               SoundSettings().irq, ok);
 }
 
 void SelectDma(int& ok) {
-  SoundConfig& config = SoundSettings();
-  const int sel = OptionMenu("Select Sound Card DMA Channel Number", kDmaOptions,
-                             OptionIndex(kDmaOptions, state.currentDevice->dma));
-  if (sel == -1) {
-    ok = 0;
-    return;
-  }
-  config.dma = kDmaOptions[sel].value;
-  ok = 1;
+  SelectOption("Select Sound Card DMA Channel Number", kDmaOptions, state.currentDevice->dma,
+               SoundSettings().dma, ok);
 }
 
 void SelectMixRate(int& ok) {
