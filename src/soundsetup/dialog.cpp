@@ -1,6 +1,7 @@
 // The sound setup dialog: the screen, the six steps and the setup program around them.
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ constexpr const char* kOtherText = "Other";
 
 constexpr int kPortDigits = 3;
 constexpr int kRateDigits = 5;
+// A typed rate of 0 (an empty entry) would reach the sound device: refused like bad text.
+constexpr int32_t kLowestTypedRate = 1;
 
 // The dialog's state while it runs.
 struct SoundSetupState {
@@ -118,6 +121,18 @@ void SelectOption(const char* title, const Option (&options)[N], int16_t current
   }
   field = options[static_cast<size_t>(sel)].value;
   ok = 1;
+}
+
+// Shows the entry box, empty again after each text that is no number from lowest to highest,
+// until such a number is entered; nothing on Esc.
+std::optional<int32_t> EnterNumber(const char* prompt, int digits, int32_t (*parse)(const char*),
+                                   int32_t lowest, int32_t highest) {
+  std::vector<char> text(static_cast<size_t>(digits) + 1);
+  while (InputBox(prompt, digits, text.data()) == 1) {
+    const int32_t value = parse(text.data());
+    if (value >= lowest && value <= highest) return value;
+  }
+  return std::nullopt;
 }
 
 void SelectCard(int& ok);
@@ -215,18 +230,12 @@ void SelectPort(int& ok) {
   } else if (sel < state.currentDevice->portCount) {
     config.port = static_cast<int16_t>(state.currentDevice->ports[sel]);
     ok = 1;
-  } else {
-    char text[kPortDigits + 1];
-    for (;;) {
-      if (InputBox("Enter Sound Card I/O Port Address (in HEXADECIMAL)", kPortDigits, text) == 0)
-        return;  // Esc leaves the port as it was and the dialog goes on
-      const int32_t value = ParseHex(text);
-      if (value == -1) continue;
-      config.port = static_cast<int16_t>(value & 0xFFFF);
-      ok = 1;
-      return;
-    }
-  }
+  } else if (const std::optional<int32_t> value =
+                 EnterNumber("Enter Sound Card I/O Port Address (in HEXADECIMAL)", kPortDigits,
+                             ParseHex, 0, 0xFFFF)) {
+    config.port = static_cast<int16_t>(*value & 0xFFFF);
+    ok = 1;
+  }  // Esc in the box leaves the port as it was and the dialog goes on
 }
 
 void SelectIrq(int& ok) {
@@ -252,19 +261,12 @@ void SelectMixRate(int& ok) {
   } else if (sel < kRateCount) {
     config.mixRate = kRateOptions[sel].value;
     ok = 1;
-  } else {
-    char text[kRateDigits + 1];
-    for (;;) {
-      if (InputBox("Enter Mixing Rate (in DECIMAL)", kRateDigits, text) == 0)
-        return;  // Esc leaves the rate as it was and the dialog goes on
-      const int32_t value = ParseDecimal(text);
-      // A rate of 0 (an empty entry) would reach the sound device: refused like bad text.
-      if (value <= 0 || value > 65535) continue;
-      config.mixRate = static_cast<uint16_t>(value);
-      ok = 1;
-      return;
-    }
-  }
+  } else if (const std::optional<int32_t> value =
+                 EnterNumber("Enter Mixing Rate (in DECIMAL)", kRateDigits, ParseDecimal,
+                             kLowestTypedRate, 65535)) {
+    config.mixRate = static_cast<uint16_t>(*value);
+    ok = 1;
+  }  // Esc in the box leaves the rate as it was and the dialog goes on
 }
 
 void SelectOutputMode(int& ok) {
