@@ -32,7 +32,7 @@ constexpr uint16_t kSbPorts[] = {0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
 constexpr uint8_t kAllSteps = kStepPort | kStepIrq | kStepDma | kStepMixRate | kStepOutputMode;
 constexpr uint8_t kAllModes = kModeMono | kModeStereo | kMode8Bit | kMode16Bit;
 
-enum DeviceIndex { kGus = 0, kPas = 1, kWss = 2, kSb = 3, kNoSound = 4 };
+constexpr int kProAudioSpectrumDevice = 1;
 
 constexpr int kSbPro = 4;
 constexpr int kSb16 = 5;
@@ -115,7 +115,7 @@ int16_t DetectSb(SoundDevice* device, int* present) {
   device->irq = found.irq;
   device->dma = found.dma;
   device->cardType = found.cardType;
-  device->modeSet = ModeSetForCardType(kSb, found.cardType);
+  device->modeSet = ModeSetForCardType(kSoundBlasterDevice, found.cardType);
   *present = 1;
   return kErrOk;
 }
@@ -140,9 +140,13 @@ std::array<SoundDevice, kSoundDeviceCount> InitialDeviceTable() {
 }
 
 uint8_t ModeSetForCardType(int deviceIndex, int16_t cardType) {
-  if (deviceIndex == kSb && cardType >= 1 && cardType < kSbPro) return kModeMono | kMode8Bit;
-  if (deviceIndex == kSb && cardType == kSbPro) return kModeMono | kModeStereo | kMode8Bit;
-  if (deviceIndex == kPas && cardType >= 1 && cardType < kPas16) {
+  if (deviceIndex == kSoundBlasterDevice && cardType >= 1 && cardType < kSbPro) {
+    return kModeMono | kMode8Bit;
+  }
+  if (deviceIndex == kSoundBlasterDevice && cardType == kSbPro) {
+    return kModeMono | kModeStereo | kMode8Bit;
+  }
+  if (deviceIndex == kProAudioSpectrumDevice && cardType >= 1 && cardType < kPas16) {
     return kModeMono | kModeStereo | kMode8Bit;
   }
   return kDevices[deviceIndex].modeSet;

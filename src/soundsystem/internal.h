@@ -27,6 +27,7 @@ enum SoundErrorCode : int16_t {
 };
 
 inline constexpr int kSoundBlasterDevice = 3;
+inline constexpr int kNoSoundDevice = 4;
 
 // One mark per part that SoundInit and SoundPlayModule start, in starting order. The DOS-era
 // parts (expanded memory, timer) have nothing to do here but keep their place in the order.

@@ -29,7 +29,6 @@ int16_t SoundSaveConfig(const char* fileName);  // the first 14 bytes; a longer 
 // ---- Devices ----------------------------------------------------------------------------------
 
 inline constexpr int kSoundDeviceCount = 5;
-inline constexpr int kNoSoundDevice = 4;
 enum SoundStepBits : uint8_t {
   kStepPort = 1,
   kStepIrq = 2,
