@@ -161,32 +161,32 @@ bool SoundKnownModuleSignature(const uint8_t* s) {
 }
 
 int16_t SoundInit() {
-  const SoundConfig& soundConfig = state.config;
+  const SoundConfig& config = state.config;
   // Settings that name no device, or a rate some devices would divide by, never reach one.
-  const int16_t deviceNumber = soundConfig.deviceNumber;
-  if (deviceNumber < -1 || deviceNumber >= kSoundDeviceCount || soundConfig.mixRate == 0) {
+  const int16_t deviceNumber = config.deviceNumber;
+  if (deviceNumber < -1 || deviceNumber >= kSoundDeviceCount || config.mixRate == 0) {
     return kErrInvalidArguments;
   }
   SoundDevice* table = SoundDeviceTable();
   const auto cardTypeFits = [&](int index) {
-    return soundConfig.cardType == -1 ||
-           (soundConfig.cardType >= 1 && soundConfig.cardType <= table[index].cardCount);
+    return config.cardType == -1 ||
+           (config.cardType >= 1 && config.cardType <= table[index].cardCount);
   };
   if (deviceNumber != -1 && !cardTypeFits(deviceNumber)) return kErrInvalidArguments;
 
   if (deviceNumber == -1) {
     if (int16_t error = SoundDetectDevice()) return error;
-    if (!cardTypeFits(soundConfig.deviceNumber)) return kErrInvalidArguments;
-  } else if (soundConfig.port == -1 && soundConfig.irq == -1 && soundConfig.dma == -1) {
+    if (!cardTypeFits(config.deviceNumber)) return kErrInvalidArguments;
+  } else if (config.port == -1 && config.irq == -1 && config.dma == -1) {
     int present = 0;  // whether the card was found is not looked at
     if (int16_t error = table[deviceNumber].detect(&table[deviceNumber], &present)) return error;
   }
-  const int index = soundConfig.deviceNumber;
+  const int index = config.deviceNumber;
   SoundDevice& device = table[index];
-  if (soundConfig.port != -1) device.port = soundConfig.port;
-  if (soundConfig.irq != -1) device.irq = soundConfig.irq;
-  if (soundConfig.dma != -1) device.dma = soundConfig.dma;
-  if (soundConfig.cardType != -1) device.cardType = soundConfig.cardType;
+  if (config.port != -1) device.port = config.port;
+  if (config.irq != -1) device.irq = config.irq;
+  if (config.dma != -1) device.dma = config.dma;
+  if (config.cardType != -1) device.cardType = config.cardType;
 
   state.started[kPartMemory] = true;
   state.started[kPartTimer] = true;
@@ -195,11 +195,12 @@ int16_t SoundInit() {
   if (index != kNoSoundDevice) {
     // A card plays only what its type can: the final type sets the modes, as detection would.
     device.modeSet = ModeSetForCardType(index, device.cardType);
-    state.outputFormat = FormatFor(soundConfig.outputMode, device.modeSet, soundConfig.mixRate);
+    state.outputFormat = FormatFor(config.outputMode, device.modeSet, config.mixRate);
     state.songEnded = false;
     std::string reason;
-    if (!platform::OpenAudio(state.outputFormat, AudioCallback, &reason))
+    if (!platform::OpenAudio(state.outputFormat, AudioCallback, &reason)) {
       return kErrHardwareFailure;
+    }
   }
   state.started[kPartDevice] = true;
   state.started[kPartDeviceDrive] = true;
