@@ -18,6 +18,8 @@
 #include "platform/testing.h"
 #include "platform/textscreen.h"
 #include "soundsetup/soundsetup.h"
+#include "soundsetup/testing.h"
+#include "soundsetup/widgets.h"
 #include "soundsystem/soundsystem.h"
 #include "fuzz_files.h"
 
@@ -153,7 +155,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   platform::ResetTextScreenState();
-  ResetSoundState();
+  ResetSoundSystemState();
   ResetSoundSetupState();
   platform::HeadlessTextOptions options;
   options.keys.assign(data + 4, data + size);

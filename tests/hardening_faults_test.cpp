@@ -95,7 +95,7 @@ class SafeSave : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
-    soundConfig = {4, 1, -1, -1, -1, 44100, 0};
+    SoundSettings() = {4, 1, -1, -1, -1, 44100, 0};
   }
   void TearDown() override { ResetProgramState(); }
   fs::path File() const { return directory_.path / "MIDAS.CFG"; }

@@ -22,6 +22,7 @@
 #include "soundsystem/soundsystem.h"
 #include "support/files.h"
 #include "support/program_state.h"
+#include "soundsystem/testing.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/testing.h"
 #include "platform/textscreen.h"
 #include "soundsetup/soundsetup.h"
+#include "soundsetup/testing.h"
 #include "soundsystem/soundsystem.h"
 #include "support/files.h"
 #include "support/program_state.h"
@@ -88,7 +89,7 @@ class SetupTest : public ::testing::Test {
     options.hostAudio = !environment.audio;
     options.consoleHook = [this](const std::string& line) { errorLines_.push_back(line); };
     platform::StartHeadlessBackend(std::move(options));
-    ResetSoundState();
+    ResetSoundSystemState();
     views_.clear();
     platform::StartHeadlessTextScreen({keys.bytes, [this] { views_.push_back(CurrentView()); }});
     int code;

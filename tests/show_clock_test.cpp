@@ -239,7 +239,7 @@ TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
     if (c.exitCode == 0) {
       EXPECT_EQ(TickCount(), 1u);
     }
-    ResetSoundState();
+    ResetSoundSystemState();
     platform::StopBackend();
   }
 }

@@ -10,39 +10,30 @@
 
 #include "support/mod_writer.h"
 #include "support/files.h"
+#include <functional>
+#include "support/audio_fixture.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "soundsystem/testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class SoundPlaybackTest : public testing::Test {
+class SoundPlaybackTest : public DiskAudioTest {
  protected:
-  void SetUp() override {
-    output_ = dir_ / "output.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-    platform::HeadlessOptions options;
-    options.hostAudio = true;
-    platform::StartHeadlessBackend(options);
-    ResetSoundState();
-    module_ = (dir_ / "KORVANE.MOD").string();
-    ASSERT_TRUE(SaveModule(module_, ToneSong(1, 1)));
-  }
-  void TearDown() override {
-    ResetSoundState();
-    platform::ResetPlatformState();
-  }
-  // Plays the module for a while with the given settings, then shuts down.
-  void Play(const SoundConfig& config, std::chrono::milliseconds duration) {
-    soundConfig = config;
+  // Plays the module with the given settings until done() holds (10 s at most), then shuts down.
+  void PlayUntil(const SoundConfig& config, const std::function<bool()>& done) {
+    SoundSettings() = config;
     ASSERT_EQ(SoundInit(), 0);
     SoundModule* module = nullptr;
     ASSERT_EQ(SoundLoadModule(module_.c_str(), &module), 0);
     ASSERT_EQ(SoundPlayModule(module, 0), 0);
-    std::this_thread::sleep_for(duration);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_EQ(SoundStopModule(module), 0);
     ASSERT_EQ(SoundFreeModule(module), 0);
     ASSERT_EQ(SoundClose(), 0);
@@ -56,9 +47,6 @@ class SoundPlaybackTest : public testing::Test {
     CloseOfflineRender(render);
     return out;
   }
-  TemporaryDirectory dir_{"sound_playback"};
-  fs::path output_;
-  std::string module_;
 };
 
 // The first byte of the first frame that is not silence.
@@ -88,13 +76,17 @@ TEST_F(SoundPlaybackTest, DeviceOutputIsTheSongInTheConfiguredFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, mode " << c.outputMode);
     fs::remove(output_);
-    Play({3, c.cardType, 0x220, 5, 1, c.rate, c.outputMode}, std::chrono::milliseconds(600));
-    const Bytes played = ReadBytes(output_);
     const size_t frameBytes = static_cast<size_t>(c.channels * c.bits / 8);
+    const size_t window = c.rate * frameBytes / 4;  // a quarter of a second
+    // Plays until the device has written a quarter of a second of the song.
+    PlayUntil({3, c.cardType, 0x220, 5, 1, c.rate, c.outputMode}, [&] {
+      const Bytes sofar = Played();
+      return sofar.size() >= FirstSound(sofar, c.bits, frameBytes) + window;
+    });
+    const Bytes played = Played();
     const Bytes expected = Offline(c.rate, c.channels, c.bits, c.rate * frameBytes);
     const size_t start = FirstSound(played, c.bits, frameBytes);
     const size_t expectedStart = FirstSound(expected, c.bits, frameBytes);
-    const size_t window = c.rate * frameBytes / 4;  // a quarter of a second
     ASSERT_GE(played.size(), start + window) << "the device played too little";
     ASSERT_GE(expected.size(), expectedStart + window);
     size_t differing = 0;
@@ -111,7 +103,10 @@ TEST_F(SoundPlaybackTest, DeviceOutputIsTheSongInTheConfiguredFormat) {
 
 TEST_F(SoundPlaybackTest, NoSoundOpensNoAudio) {
   fs::remove(output_);
-  Play({kNoSoundDevice, -1, -1, -1, -1, 44100, 0}, std::chrono::milliseconds(200));
+  // Nothing is to happen: a while of playing shows that it does not.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  PlayUntil({kNoSoundDevice, -1, -1, -1, -1, 44100, 0},
+            [end] { return std::chrono::steady_clock::now() >= end; });
   EXPECT_FALSE(fs::exists(output_));
   EXPECT_EQ(SoundCallbackCount(), 0u);
 }

@@ -16,6 +16,7 @@
 #include "soundsystem/soundsystem.h"
 #include "support/files.h"
 #include "support/program_state.h"
+#include "soundsystem/testing.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(SoundSystemTest, MessageTableHoldsTheThirtyEightMessages) {
 
 TEST_F(SoundSystemTest, SoundErrorShutsDownGoesToTextModeAndExitsWithOne) {
   SoundSetDefaults();
-  soundConfig.deviceNumber = kNoSoundDevice;
+  SoundSettings().deviceNumber = kNoSoundDevice;
   ASSERT_EQ(SoundInit(), 0);
   platform::SetVideoMode(platform::kGraphicsMode);
   EXPECT_EQ(ExitCodeOf([] { SoundError(15); }), 1);
@@ -103,7 +104,7 @@ TEST_F(SoundSystemTest, SoundErrorShutsDownGoesToTextModeAndExitsWithOne) {
 
 TEST_F(SoundSystemTest, FailureInsideShutdownPrintsTheUninitLineOnly) {
   SoundSetDefaults();
-  soundConfig.deviceNumber = kNoSoundDevice;
+  SoundSettings().deviceNumber = kNoSoundDevice;
   ASSERT_EQ(SoundInit(), 0);
   SoundFailNextClose(21);
   EXPECT_EQ(ExitCodeOf([] { SoundError(23); }), 1);
@@ -119,7 +120,7 @@ TEST_F(SoundSystemTest, SoundCloseShutsDownOnlyWhatWasStartedInReverseOrder) {
   EXPECT_TRUE(events.empty());
   SoundFailNextClose(0);
 
-  soundConfig.deviceNumber = kNoSoundDevice;
+  SoundSettings().deviceNumber = kNoSoundDevice;
   ASSERT_EQ(SoundInit(), 0);
   SoundModule* module = nullptr;
   ASSERT_EQ(SoundLoadModule(Module(ToneSong(1)).c_str(), &module), 0);
@@ -264,14 +265,14 @@ TEST_F(SoundSystemTest, DetectionFollowsTheEnvironment) {
       {nullptr, "", 3, 0x220, 5, 1, 5, 15},
   };
   for (const Case& c : cases) {
-    ResetSoundState();
+    ResetSoundSystemState();
     c.blaster ? setenv("BLASTER", c.blaster, 1) : unsetenv("BLASTER");
     c.ultrasnd ? setenv("ULTRASND", c.ultrasnd, 1) : unsetenv("ULTRASND");
     const std::string label =
         std::string(c.blaster ? c.blaster : "-") + " / " + (c.ultrasnd ? c.ultrasnd : "-");
     SoundSetDefaults();
     ASSERT_EQ(SoundDetectDevice(), 0);
-    ASSERT_EQ(soundConfig.deviceNumber, c.device) << label;
+    ASSERT_EQ(SoundSettings().deviceNumber, c.device) << label;
     const SoundDevice& device = SoundDeviceTable()[c.device];
     EXPECT_EQ(device.port, c.port) << label;
     EXPECT_EQ(device.irq, c.irq) << label;
@@ -297,8 +298,8 @@ void DetectAndInitWithoutHostAudio() {
   setenv("ULTRASND", "240,1,1,11,7", 1);
   platform::StartConsoleBackend();
   SoundSetDefaults();
-  if (SoundDetectDevice() != 0 || soundConfig.deviceNumber != kNoSoundDevice) std::_Exit(2);
-  soundConfig = {3, 5, 0x220, 5, 1, 44100, 0};
+  if (SoundDetectDevice() != 0 || SoundSettings().deviceNumber != kNoSoundDevice) std::_Exit(2);
+  SoundSettings() = {3, 5, 0x220, 5, 1, 44100, 0};
   std::_Exit(SoundInit());
 }
 
@@ -325,9 +326,9 @@ TEST_F(SoundSystemTest, InitRefusesSettingsThatNameNoDeviceBeforeUsingOne) {
   };
   setenv("BLASTER", "A240 I7 D3 T4", 1);
   for (const Case& c : cases) {
-    ResetSoundState();
+    ResetSoundSystemState();
     SetSoundEventHook(RecordEvent);
-    soundConfig = c.config;
+    SoundSettings() = c.config;
     EXPECT_EQ(SoundInit(), 22) << c.config.deviceNumber << " " << c.config.cardType;
     if (c.config.deviceNumber != -1 || c.config.mixRate == 0) {
       EXPECT_EQ(SoundDeviceTable()[3].port, 0x220);  // no detection ran
@@ -340,15 +341,15 @@ TEST_F(SoundSystemTest, InitRefusesSettingsThatNameNoDeviceBeforeUsingOne) {
 
 TEST_F(SoundSystemTest, InitDetectsOnlyWhenPortIrqAndDmaAreAutomaticThenOverrides) {
   setenv("BLASTER", "A240 I7 D3 T4", 1);
-  soundConfig = {3, -1, -1, -1, -1, 22050, 0};
+  SoundSettings() = {3, -1, -1, -1, -1, 22050, 0};
   ASSERT_EQ(SoundInit(), 0);
   const SoundDevice& sb = SoundDeviceTable()[3];
   EXPECT_EQ(sb.port, 0x240);
   EXPECT_EQ(sb.cardType, 4);
   SoundClose();
 
-  ResetSoundState();
-  soundConfig = {3, 2, -1, 10, -1, 22050, 0};
+  ResetSoundSystemState();
+  SoundSettings() = {3, 2, -1, 10, -1, 22050, 0};
   ASSERT_EQ(SoundInit(), 0);
   EXPECT_EQ(sb.port, 0x220);  // initial value, not detected
   EXPECT_EQ(sb.irq, 10);
@@ -357,8 +358,8 @@ TEST_F(SoundSystemTest, InitDetectsOnlyWhenPortIrqAndDmaAreAutomaticThenOverride
   EXPECT_EQ(sb.modeSet, 1 | 4);  // a Sound Blaster 1.5 plays 8-bit mono only
   SoundClose();
 
-  ResetSoundState();
-  soundConfig = {3, 5, -1, -1, -1, 22050, 0};  // detected as a Pro, configured as a 16
+  ResetSoundSystemState();
+  SoundSettings() = {3, 5, -1, -1, -1, 22050, 0};  // detected as a Pro, configured as a 16
   ASSERT_EQ(SoundInit(), 0);
   EXPECT_EQ(sb.port, 0x240);
   EXPECT_EQ(sb.modeSet, 15);

@@ -78,13 +78,13 @@ AudioSource AudioFromConfig(bool silent) {
   AudioSource audio;
   SoundSetDefaults();
   if (SoundLoadConfig("MIDAS.CFG") == 0) {
-    if (soundConfig.mixRate >= 4000) audio.rate = soundConfig.mixRate;
-    if (soundConfig.outputMode & kModeMono) audio.channels = 1;
-    if (soundConfig.outputMode & kModeStereo) audio.channels = 2;
-    if (soundConfig.outputMode & kMode8Bit) audio.bits = 8;
-    if (soundConfig.outputMode & kMode16Bit) audio.bits = 16;
+    if (SoundSettings().mixRate >= 4000) audio.rate = SoundSettings().mixRate;
+    if (SoundSettings().outputMode & kModeMono) audio.channels = 1;
+    if (SoundSettings().outputMode & kModeStereo) audio.channels = 2;
+    if (SoundSettings().outputMode & kMode8Bit) audio.bits = 8;
+    if (SoundSettings().outputMode & kMode16Bit) audio.bits = 16;
   }
-  ResetSoundState();
+  ResetSoundSystemState();
   if (!silent) audio.modulePath = platform::ResolveWriteName("KORVANE.MOD");
   return audio;
 }

@@ -4,6 +4,7 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "music/music.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
@@ -19,7 +20,8 @@ void ResetProgramState() {
   ResetPacingState();
   ResetGraphicsState();
   ResetSoundSetupState();
-  ResetSoundState();
+  ResetMusicState();
+  ResetSoundSystemState();
   platform::ResetPlatformState();
 }
 
