@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@ namespace {
 const std::string kSongGenerator = std::string(BINARY_DIR) + "/tools/songgen/songgen";
 constexpr double kIntendedSeconds = 360.15625;  // one lead-in row and 144 bars of 2.5 s
 constexpr double kRowSeconds = 2.5 * 6 / 96;
+constexpr double kPeakLimit = 0.8913;  // -1 dBFS
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,6 +59,62 @@ SampleHeader SampleAt(const std::vector<uint8_t>& file, int slot) {
           Word(file, at + 6) * 2};
 }
 
+// Mean square and peak of one second of a stereo rendering, full scale 1.
+struct SecondLevel {
+  double meanSquare = 0;
+  double peak = 0;
+};
+
+template <typename Sample>
+std::vector<SecondLevel> SecondLevels(const Sample* interleaved, size_t frames, int rate,
+                                      double fullScale) {
+  std::vector<SecondLevel> seconds(frames / rate);
+  for (size_t i = 0; i < 2 * seconds.size() * rate; ++i) {
+    double v = interleaved[i] / fullScale;
+    SecondLevel& s = seconds[i / (2 * rate)];
+    s.meanSquare += v * v / (2.0 * rate);
+    s.peak = std::max(s.peak, std::abs(v));
+  }
+  return seconds;
+}
+
+double TenSecondDecibels(const std::vector<SecondLevel>& seconds, size_t start) {
+  double sum = 0;
+  for (size_t t = start; t < start + 10; ++t) sum += seconds[t].meanSquare;
+  return 10 * std::log10(sum / 10 + 1e-20);
+}
+
+// The song must have the dynamics of a song, whatever plays it: after the fade-in the quietest
+// ten seconds lie at least 10 dB under the loudest, and not only because of the closing fade; the
+// loudest comes with the climax after the build near 300 s; and no peak goes above -1 dBFS.
+void ExpectTheDynamicsOfASong(const std::vector<SecondLevel>& seconds) {
+  ASSERT_GE(seconds.size(), 359u);
+  double loudest = -1e9, quietest = 1e9, quietestBeforeTheEnd = 1e9;
+  size_t loudestAt = 0, quietestAt = 0;
+  for (size_t t = 20; t + 10 <= seconds.size(); ++t) {
+    double level = TenSecondDecibels(seconds, t);
+    if (level > loudest) {
+      loudest = level;
+      loudestAt = t;
+    }
+    if (level < quietest) {
+      quietest = level;
+      quietestAt = t;
+    }
+    if (t + 10 <= 340) quietestBeforeTheEnd = std::min(quietestBeforeTheEnd, level);
+  }
+  EXPECT_GE(loudest - quietest, 10.0)
+      << "loudest " << loudest << " dBFS at " << loudestAt << " s, quietest " << quietest
+      << " dBFS at " << quietestAt << " s";
+  EXPECT_GE(loudest - quietestBeforeTheEnd, 10.0)
+      << "quietest before the ending " << quietestBeforeTheEnd << " dBFS";
+  EXPECT_GE(loudestAt, 290u);
+  EXPECT_LT(loudestAt, 350u);
+  double peak = 0;
+  for (const SecondLevel& s : seconds) peak = std::max(peak, s.peak);
+  EXPECT_LE(peak, kPeakLimit) << 20 * std::log10(peak) << " dBFS";
+}
+
 class SongFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -90,7 +148,7 @@ TEST_F(SongFile, GeneratesTheSameBytesEveryTime) {
   // A change to the song shows up here; update the figure when it is meant.
   uLong crc = crc32(0, module.data(), static_cast<uInt>(module.size()));
   EXPECT_EQ(module.size(), 219398u);
-  EXPECT_EQ(crc, 0xf26578ffu) << std::hex << crc;
+  EXPECT_EQ(crc, 0xf23f3188u) << std::hex << crc;
 }
 
 TEST_F(SongFile, WritesTheAllAutomaticSoundConfiguration) {
@@ -173,24 +231,19 @@ TEST_F(SongFile, LibopenmptReadsItQuietlyAndPlaysSixMinutes) {
   EXPECT_NEAR(player.get_duration_seconds(), kIntendedSeconds, 1.0);
   EXPECT_GE(player.get_duration_seconds(), 360.0);
 
-  // Render it all: no clipping, and no stretch of ten seconds without sound before the fade.
-  constexpr int kRate = 22050;
-  std::vector<float> block(2 * kRate * 10);
-  double peak = 0;
-  for (int window = 0;; ++window) {
-    size_t frames = player.read_interleaved_stereo(kRate, kRate * 10, block.data());
-    if (frames == 0) break;
-    double sum = 0;
-    for (size_t i = 0; i < 2 * frames; ++i) {
-      peak = std::max(peak, static_cast<double>(std::abs(block[i])));
-      sum += static_cast<double>(block[i]) * block[i];
-    }
-    double rms = std::sqrt(sum / (2 * frames));
-    if (window >= 1 && window < 35) {
-      EXPECT_GT(rms, 0.01) << "silent window at " << window * 10 << " s";
-    }
+  // Render it all: no stretch of ten seconds without sound before the fade.
+  constexpr int kRate = 11025;
+  std::vector<float> audio(2 * kRate * 370);
+  size_t frames = 0;
+  for (size_t n; (n = player.read_interleaved_stereo(kRate, kRate, &audio[2 * frames])) > 0;) {
+    frames += n;
+    ASSERT_LE(frames + kRate, audio.size() / 2);
   }
-  EXPECT_LT(peak, 0.9);
+  std::vector<SecondLevel> seconds = SecondLevels(audio.data(), frames, kRate, 1.0);
+  for (size_t t = 10; t + 10 <= std::min<size_t>(seconds.size(), 350); t += 10) {
+    EXPECT_GT(TenSecondDecibels(seconds, t), -40.0) << "silent window at " << t << " s";
+  }
+  ExpectTheDynamicsOfASong(seconds);
 }
 
 TEST_F(SongFile, XmpPlaysItToTheEnd) {
@@ -199,9 +252,14 @@ TEST_F(SongFile, XmpPlaysItToTheEnd) {
                                     (directory / "KORVANE.MOD").string());
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("Protracker M.K."), std::string::npos) << result.output;
-  // 44.1 kHz, 16-bit stereo after a 44-byte header: the length of what it played.
-  double seconds = (std::filesystem::file_size(wav) - 44) / (44100.0 * 4);
-  EXPECT_NEAR(seconds, kIntendedSeconds, 1.0);
+  // 44.1 kHz, 16-bit stereo after a 44-byte header: the length of what it played, and its levels.
+  std::vector<uint8_t> bytes = ReadFile(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  size_t frames = (bytes.size() - 44) / 4;
+  EXPECT_NEAR(frames / 44100.0, kIntendedSeconds, 1.0);
+  std::vector<int16_t> audio(2 * frames);
+  std::memcpy(audio.data(), bytes.data() + 44, audio.size() * 2);
+  ExpectTheDynamicsOfASong(SecondLevels(audio.data(), frames, 44100, 32768.0));
 }
 
 // Every timed lyric line has a melody note struck within one row of its cue, with row times
