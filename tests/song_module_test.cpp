@@ -120,8 +120,9 @@ class SongFile : public ::testing::Test {
   static void SetUpTestSuite() {
     directory = std::filesystem::temp_directory_path() / ("song_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
-    CommandResult result = RunCommand(kSongGenerator + " --quiet " + directory.string());
+    CommandResult result = RunCommand(kSongGenerator + " " + directory.string());
     ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "") << "songgen should be silent on success";
     module = ReadFile(directory / "KORVANE.MOD");
     ASSERT_GT(module.size(), 1084u);
     orderCount = module[950];
@@ -143,7 +144,7 @@ class SongFile : public ::testing::Test {
 TEST_F(SongFile, GeneratesTheSameBytesEveryTime) {
   std::filesystem::path again = directory / "again";
   std::filesystem::create_directories(again);
-  ASSERT_EQ(RunCommand(kSongGenerator + " --quiet " + again.string()).exitCode, 0);
+  ASSERT_EQ(RunCommand(kSongGenerator + " " + again.string()).exitCode, 0);
   EXPECT_EQ(ReadFile(again / "KORVANE.MOD"), module);
   // A change to the song shows up here; update the figure when it is meant.
   uLong crc = crc32(0, module.data(), static_cast<uInt>(module.size()));
@@ -262,9 +263,9 @@ TEST_F(SongFile, XmpPlaysItToTheEnd) {
   ExpectTheDynamicsOfASong(SecondLevels(audio.data(), frames, 44100, 32768.0));
 }
 
-// Every timed lyric line has a melody note struck within one row of its cue, with row times
+// Every timed lyric line has a melody note struck within half a row of its cue, with row times
 // from libopenmpt rather than from the generator's own reckoning.
-TEST_F(SongFile, AMelodyNoteStartsWithinOneRowOfEveryLyricCue) {
+TEST_F(SongFile, AMelodyNoteStartsWithinHalfARowOfEveryLyricCue) {
   std::ostringstream log;
   openmpt::module player(module, log);
   std::vector<double> noteTimes;
@@ -281,15 +282,55 @@ TEST_F(SongFile, AMelodyNoteStartsWithinOneRowOfEveryLyricCue) {
     double nearest = *std::min_element(
         noteTimes.begin(), noteTimes.end(),
         [cue](double a, double b) { return std::abs(a - cue) < std::abs(b - cue); });
-    EXPECT_LE(std::abs(nearest - cue), kRowSeconds) << "line " << line << " cue " << cue;
+    EXPECT_LE(std::abs(nearest - cue), kRowSeconds / 2 + 1e-6) << "line " << line << " cue " << cue;
   }
 }
 
-TEST(SongGenerator, ReportsEveryCueWithinOneRowOfAPhrase) {
-  CommandResult result = RunCommand(kSongGenerator + " --check");
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_NE(result.output.find("fits every lyric cue"), std::string::npos) << result.output;
-  EXPECT_EQ(result.output.find("TOO FAR"), std::string::npos);
+// Silent when all is well; --verbose says what it reports, with units; every error is one line
+// and a nonzero exit.
+TEST(SongGenerator, SaysWhatItMeansAndOnlyWhenAsked) {
+  const std::filesystem::path wav =
+      std::filesystem::temp_directory_path() / ("songgen_" + std::to_string(getpid()) + ".wav");
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::vector<std::string> said;  // each must appear; none at all means no output
+    int lines;                      // -1: any number
+  };
+  const Case cases[] = {
+      {"", 0, {}, 0},
+      {"--wav " + wav.string(), 0, {}, 0},
+      {"--verbose",
+       0,
+       {"lyric fit: each timed lyric line against the nearest phrase start", "distance (rows)",
+        "farthest line", "ends at 360.156 s"},
+       -1},
+      {"--verbose --wav " + wav.string(),
+       0,
+       {"peak", "dBFS", "10 s stretches after the first 20 s: loudest RMS", "difference"},
+       -1},
+      {"--loud", 2, {"usage: songgen"}, 1},
+      {"--wav", 2, {"usage: songgen"}, 1},
+      {"one two", 2, {"usage: songgen"}, 1},
+      {"/nonexistent/content", 1, {"songgen: cannot write into /nonexistent/content"}, 1},
+      {"--wav /nonexistent/song.wav", 1, {"songgen: cannot write /nonexistent/song.wav"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("songgen " + c.arguments);
+    CommandResult result = RunCommand(kSongGenerator + " " + c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    if (c.said.empty()) {
+      EXPECT_EQ(result.output, "");
+    }
+    for (const std::string& text : c.said)
+      EXPECT_NE(result.output.find(text), std::string::npos) << result.output;
+    if (c.lines >= 0) {
+      EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), c.lines);
+    }
+    EXPECT_EQ(result.output.find("too far"), std::string::npos) << result.output;
+  }
+  EXPECT_GT(std::filesystem::file_size(wav), 44u + 360 * 44100 * 4);
+  std::filesystem::remove(wav);
 }
 
 // The build writes the song into the content directory that `show` runs in.
