@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <libopenmpt/libopenmpt.hpp>
 #include <optional>
@@ -23,6 +24,7 @@ namespace {
 const std::string kSongGenerator = std::string(BINARY_DIR) + "/tools/songgen/songgen";
 constexpr double kIntendedSeconds = 360.15625;  // one lead-in row and 144 bars of 2.5 s
 constexpr double kRowSeconds = 2.5 * 6 / 96;
+constexpr double kPeakLimit = 0.8913;  // -1 dBFS
 
 int Word(const std::vector<uint8_t>& file, size_t at) { return file[at] << 8 | file[at + 1]; }
 
@@ -36,13 +38,70 @@ SampleHeader SampleAt(const std::vector<uint8_t>& file, int slot) {
           Word(file, at + 6) * 2};
 }
 
+// Mean square and peak of one second of a stereo rendering, full scale 1.
+struct SecondLevel {
+  double meanSquare = 0;
+  double peak = 0;
+};
+
+template <typename Sample>
+std::vector<SecondLevel> SecondLevels(const Sample* interleaved, size_t frames, int rate,
+                                      double fullScale) {
+  std::vector<SecondLevel> seconds(frames / rate);
+  for (size_t i = 0; i < 2 * seconds.size() * rate; ++i) {
+    double v = interleaved[i] / fullScale;
+    SecondLevel& s = seconds[i / (2 * rate)];
+    s.meanSquare += v * v / (2.0 * rate);
+    s.peak = std::max(s.peak, std::abs(v));
+  }
+  return seconds;
+}
+
+double TenSecondDecibels(const std::vector<SecondLevel>& seconds, size_t start) {
+  double sum = 0;
+  for (size_t t = start; t < start + 10; ++t) sum += seconds[t].meanSquare;
+  return 10 * std::log10(sum / 10 + 1e-20);
+}
+
+// The song must have the dynamics of a song, whatever plays it: after the fade-in the quietest
+// ten seconds lie at least 10 dB under the loudest, and not only because of the closing fade; the
+// loudest comes with the climax after the build near 300 s; and no peak goes above -1 dBFS.
+void ExpectTheDynamicsOfASong(const std::vector<SecondLevel>& seconds) {
+  ASSERT_GE(seconds.size(), 359u);
+  double loudest = -1e9, quietest = 1e9, quietestBeforeTheEnd = 1e9;
+  size_t loudestAt = 0, quietestAt = 0;
+  for (size_t t = 20; t + 10 <= seconds.size(); ++t) {
+    double level = TenSecondDecibels(seconds, t);
+    if (level > loudest) {
+      loudest = level;
+      loudestAt = t;
+    }
+    if (level < quietest) {
+      quietest = level;
+      quietestAt = t;
+    }
+    if (t + 10 <= 340) quietestBeforeTheEnd = std::min(quietestBeforeTheEnd, level);
+  }
+  EXPECT_GE(loudest - quietest, 10.0)
+      << "loudest " << loudest << " dBFS at " << loudestAt << " s, quietest " << quietest
+      << " dBFS at " << quietestAt << " s";
+  EXPECT_GE(loudest - quietestBeforeTheEnd, 10.0)
+      << "quietest before the ending " << quietestBeforeTheEnd << " dBFS";
+  EXPECT_GE(loudestAt, 290u);
+  EXPECT_LT(loudestAt, 350u);
+  double peak = 0;
+  for (const SecondLevel& s : seconds) peak = std::max(peak, s.peak);
+  EXPECT_LE(peak, kPeakLimit) << 20 * std::log10(peak) << " dBFS";
+}
+
 class SongFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch.emplace("song_test");
     directory = scratch->path;
-    CommandResult result = RunCommand(kSongGenerator + " --quiet " + directory.string());
+    CommandResult result = RunCommand(kSongGenerator + " " + directory.string());
     ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "") << "songgen should be silent on success";
     module = ReadBytes(directory / "KORVANE.MOD");
     ASSERT_GT(module.size(), 1084u);
     orderCount = module[950];
@@ -65,12 +124,12 @@ class SongFile : public ::testing::Test {
 TEST_F(SongFile, GeneratesTheSameBytesEveryTime) {
   std::filesystem::path again = directory / "again";
   std::filesystem::create_directories(again);
-  ASSERT_EQ(RunCommand(kSongGenerator + " --quiet " + again.string()).exitCode, 0);
+  ASSERT_EQ(RunCommand(kSongGenerator + " " + again.string()).exitCode, 0);
   EXPECT_EQ(ReadBytes(again / "KORVANE.MOD"), module);
   // A change to the song shows up here; update the figure when it is meant.
   uLong crc = crc32(0, module.data(), static_cast<uInt>(module.size()));
   EXPECT_EQ(module.size(), 219398u);
-  EXPECT_EQ(crc, 0xf26578ffu) << std::hex << crc;
+  EXPECT_EQ(crc, 0xf23f3188u) << std::hex << crc;
 }
 
 TEST_F(SongFile, WritesTheAllAutomaticSoundConfiguration) {
@@ -153,24 +212,19 @@ TEST_F(SongFile, LibopenmptReadsItQuietlyAndPlaysSixMinutes) {
   EXPECT_NEAR(player.get_duration_seconds(), kIntendedSeconds, 1.0);
   EXPECT_GE(player.get_duration_seconds(), 360.0);
 
-  // Render it all: no clipping, and no stretch of ten seconds without sound before the fade.
-  constexpr int kRate = 22050;
-  std::vector<float> block(2 * kRate * 10);
-  double peak = 0;
-  for (int window = 0;; ++window) {
-    size_t frames = player.read_interleaved_stereo(kRate, kRate * 10, block.data());
-    if (frames == 0) break;
-    double sum = 0;
-    for (size_t i = 0; i < 2 * frames; ++i) {
-      peak = std::max(peak, static_cast<double>(std::abs(block[i])));
-      sum += static_cast<double>(block[i]) * block[i];
-    }
-    double rms = std::sqrt(sum / (2 * frames));
-    if (window >= 1 && window < 35) {
-      EXPECT_GT(rms, 0.01) << "silent window at " << window * 10 << " s";
-    }
+  // Render it all: no stretch of ten seconds without sound before the fade.
+  constexpr int kRate = 11025;
+  std::vector<float> audio(2 * kRate * 370);
+  size_t frames = 0;
+  for (size_t n; (n = player.read_interleaved_stereo(kRate, kRate, &audio[2 * frames])) > 0;) {
+    frames += n;
+    ASSERT_LE(frames + kRate, audio.size() / 2);
   }
-  EXPECT_LT(peak, 0.9);
+  std::vector<SecondLevel> seconds = SecondLevels(audio.data(), frames, kRate, 1.0);
+  for (size_t t = 10; t + 10 <= std::min<size_t>(seconds.size(), 350); t += 10) {
+    EXPECT_GT(TenSecondDecibels(seconds, t), -40.0) << "silent window at " << t << " s";
+  }
+  ExpectTheDynamicsOfASong(seconds);
 }
 
 TEST_F(SongFile, XmpPlaysItToTheEnd) {
@@ -179,14 +233,19 @@ TEST_F(SongFile, XmpPlaysItToTheEnd) {
                                     (directory / "KORVANE.MOD").string());
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("Protracker M.K."), std::string::npos) << result.output;
-  // 44.1 kHz, 16-bit stereo after a 44-byte header: the length of what it played.
-  double seconds = (std::filesystem::file_size(wav) - 44) / (44100.0 * 4);
-  EXPECT_NEAR(seconds, kIntendedSeconds, 1.0);
+  // 44.1 kHz, 16-bit stereo after a 44-byte header: the length of what it played, and its levels.
+  std::vector<uint8_t> bytes = ReadBytes(wav);
+  ASSERT_GT(bytes.size(), 44u);
+  size_t frames = (bytes.size() - 44) / 4;
+  EXPECT_NEAR(frames / 44100.0, kIntendedSeconds, 1.0);
+  std::vector<int16_t> audio(2 * frames);
+  std::memcpy(audio.data(), bytes.data() + 44, audio.size() * 2);
+  ExpectTheDynamicsOfASong(SecondLevels(audio.data(), frames, 44100, 32768.0));
 }
 
-// Every timed lyric line has a melody note struck within one row of its cue, with row times
+// Every timed lyric line has a melody note struck within half a row of its cue, with row times
 // from libopenmpt rather than from the generator's own reckoning.
-TEST_F(SongFile, AMelodyNoteStartsWithinOneRowOfEveryLyricCue) {
+TEST_F(SongFile, AMelodyNoteStartsWithinHalfARowOfEveryLyricCue) {
   std::ostringstream log;
   openmpt::module player(module, log);
   std::vector<double> noteTimes;
@@ -203,15 +262,54 @@ TEST_F(SongFile, AMelodyNoteStartsWithinOneRowOfEveryLyricCue) {
     double nearest = *std::min_element(
         noteTimes.begin(), noteTimes.end(),
         [cue](double a, double b) { return std::abs(a - cue) < std::abs(b - cue); });
-    EXPECT_LE(std::abs(nearest - cue), kRowSeconds) << "line " << line << " cue " << cue;
+    EXPECT_LE(std::abs(nearest - cue), kRowSeconds / 2 + 1e-6) << "line " << line << " cue " << cue;
   }
 }
 
-TEST(SongGenerator, ReportsEveryCueWithinOneRowOfAPhrase) {
-  CommandResult result = RunCommand(kSongGenerator + " --check");
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  EXPECT_NE(result.output.find("fits every lyric cue"), std::string::npos) << result.output;
-  EXPECT_EQ(result.output.find("TOO FAR"), std::string::npos);
+// Silent when all is well; --verbose says what it reports, with units; every error is one line
+// and a nonzero exit.
+TEST(SongGenerator, SaysWhatItMeansAndOnlyWhenAsked) {
+  const TemporaryDirectory scratch("songgen");
+  const std::filesystem::path wav = scratch / "song.wav";
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::vector<std::string> said;  // each must appear; none at all means no output
+    int lines;                      // -1: any number
+  };
+  const Case cases[] = {
+      {"", 0, {}, 0},
+      {"--wav " + wav.string(), 0, {}, 0},
+      {"--verbose",
+       0,
+       {"lyric fit: each timed lyric line against the nearest phrase start", "distance (rows)",
+        "farthest line", "ends at 360.156 s"},
+       -1},
+      {"--verbose --wav " + wav.string(),
+       0,
+       {"peak", "dBFS", "10 s stretches after the first 20 s: loudest RMS", "difference"},
+       -1},
+      {"--loud", 2, {"usage: songgen"}, 1},
+      {"--wav", 2, {"usage: songgen"}, 1},
+      {"one two", 2, {"usage: songgen"}, 1},
+      {"/nonexistent/content", 1, {"songgen: cannot write into /nonexistent/content"}, 1},
+      {"--wav /nonexistent/song.wav", 1, {"songgen: cannot write /nonexistent/song.wav"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("songgen " + c.arguments);
+    CommandResult result = RunCommand(kSongGenerator + " " + c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    if (c.said.empty()) {
+      EXPECT_EQ(result.output, "");
+    }
+    for (const std::string& text : c.said)
+      EXPECT_NE(result.output.find(text), std::string::npos) << result.output;
+    if (c.lines >= 0) {
+      EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), c.lines);
+    }
+    EXPECT_EQ(result.output.find("too far"), std::string::npos) << result.output;
+  }
+  EXPECT_GT(std::filesystem::file_size(wav), 44u + 360 * 44100 * 4);
 }
 
 // The build writes the song into the content directory that `show` runs in.

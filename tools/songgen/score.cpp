@@ -57,46 +57,54 @@ struct Section {
   Level pad, bass, rhythm, lead;
 };
 
+// Levels give the shape of the song: quiet verses over a soft pluck, fuller choruses with drums,
+// a bridge of pad and melody alone, the sky as a hushed interlude, a build from "yet sinners"
+// into the last verse and finale at the top, and an amen that settles on the tonic and fades.
 constexpr Section kSections[] = {
-    {"title", 0, "D | D | G | A", "", "1...3...4...3...", "", Ramp(0, 40), Hold(0), Ramp(0, 20),
+    {"title", 0, "D | D | G | A", "", "1...3...4...3...", "", Ramp(0, 30), Hold(0), Ramp(0, 16),
      Hold(0)},
     {"earth", 4, "Bm | G | D | A | Bm | G | Em | A", "", "1.3.4.3.5.4.3.4.", "R...............",
-     Hold(40), Hold(34), Hold(20), Hold(34)},
+     Hold(24), Hold(18), Hold(12), Hold(30)},
     {"in the beginning", 12, "D | A/C# | Bm | G", "", "1.3.4.5.4.3.4.3.", "R.......F.......",
-     Hold(44), Hold(40), Hold(22), Hold(42)},
+     Hold(30), Hold(26), Hold(16), Hold(36)},
     {"god saw all", 16, "D/F# | Em | A | D | G | D/F# | Em | A | Bm", "K...h...S...h...", "",
-     "R.....R.F.......", Hold(46), Hold(44), Hold(28), Hold(44)},
+     "R.....R.F.......", Hold(42), Hold(42), Hold(28), Hold(44)},
     {"the fall", 25, "Bm | G | Em | F# | Bm | G | Em F#", "K.......S.......", "",
-     "R.....R.F.......", Hold(46), Hold(46), Hold(32), Hold(44)},
-    {"so loved", 32, "G | D/F# | Em | A", "K...h.h.S...h.h.", "", "R.....R.F.......", Hold(46),
+     "R.....R.F.......", Hold(38), Hold(40), Hold(28), Hold(40)},
+    {"so loved", 32, "G | D/F# | Em | A", "K...h.h.S...h.h.", "", "R.....R.F.......", Hold(44),
      Hold(46), Hold(30), Hold(46)},
     {"his only son", 36, "G | D/F# | Em | Asus A | A", "", "1.3.4.5.6.5.4.3.", "R...............",
-     Hold(40), Hold(36), Hold(20), Hold(38)},
-    {"jesus", 41, "G | C | G | D", "", "1.3.4.3.5.3.4.3.", "R.......R.......", Hold(44), Hold(40),
-     Hold(22), Hold(44)},
+     Hold(26), Hold(20), Hold(14), Hold(32)},
+    {"jesus", 41, "G | C | G | D", "", "1.3.4.3.5.3.4.3.", "R.......R.......", Hold(30), Hold(26),
+     Hold(16), Hold(36)},
     {"healing", 45, "Em | C | G/B | Am | D | G | C D", "K...h...S...h.h.", "", "R.....R.F...R...",
-     Hold(46), Hold(46), Hold(32), Hold(46)},
+     Hold(44), Hold(46), Hold(30), Hold(46)},
     {"greater love", 52,
      "G | D/F# | Em | C | Am | D | G | C | G | D/F# | Em | C | Am | D | G | C | Am | Em | C | D",
-     "K.h.S.h.K.h.S.h.", "", "R..R..F.R...O...", Hold(46), Hold(50), Hold(36), Hold(50)},
-    {"bridge", 72, "C | D | Em | C", "", "1.3.4.5.4.3.5.4.", "R.......R.......", Hold(48), Hold(44),
-     Hold(24), Hold(46)},
-    {"build", 76, "Am | B", "K...K...S.K.S.SS", "", "R.R.R.R.R.R.R.R.", Hold(48), Hold(48),
-     Ramp(30, 44), Hold(48)},
+     "K.h.S.h.K.h.S.h.", "", "R..R..F.R...O...", Ramp(40, 48), Ramp(42, 50), Ramp(30, 36),
+     Ramp(44, 50)},
+    {"bridge", 72, "C | D | Em | C", "", "", "", Hold(16), Hold(0), Hold(0), Hold(24)},
+    {"build", 76, "Am | B", "K...K...S.K.S.SS", "", "R.R.R.R.R.R.R.R.", Ramp(24, 46), Ramp(20, 48),
+     Ramp(12, 44), Hold(46)},
     {"the crosses", 78, "Em | C | Am | B | Em | C | D | B | Em | C | Am | B | C | B",
-     "K.......S...K...", "", "R.....R.R.....F.", Hold(48), Hold(50), Hold(40), Hold(48)},
+     "K.......S...K...", "", "R.....R.R.....F.", Hold(46), Hold(48), Hold(40), Hold(48)},
     {"the sky", 92, "Em | C | G | D | C | G | Am | D | G | Em | C | D | G | C | D", "",
-     "1.3.4.5.4.3.5.4.", "R.......R.......", Hold(40), Hold(36), Hold(22), Hold(40)},
-    {"glory", 107, "D | A/C# | Bm | G | A", "K.h.S.h.K.hhS.h.", "", "R.RR..F.R.R...O.", Hold(52),
-     Hold(52), Hold(42), Hold(54)},
-    {"yet sinners", 112, "Bm | G | D | A | Bm | G | Asus A", "K.......S.......", "",
-     "R.......F.......", Hold(46), Hold(44), Hold(30), Hold(46)},
+     "1.3.4.5.4.3.5.4.", "R...............", Ramp(16, 28), Ramp(12, 24), Ramp(10, 16),
+     Ramp(24, 34)},
+    {"glory", 107, "D | A/C# | Bm | G | A", "K.h.S.h.K.hhS.h.", "", "R.RR..F.R.R...O.", Hold(50),
+     Hold(50), Hold(40), Hold(52)},
+    {"yet sinners", 112, "Bm | G | D | A", "", "1.3.4.5.4.3.5.4.", "R.......R.......", Hold(24),
+     Hold(20), Hold(14), Hold(32)},
+    {"rising", 116, "Bm | G | Asus A", "K...K...S.K.S.SS", "", "R.R.R.R.R.R.R.R.", Ramp(28, 56),
+     Ramp(24, 56), Ramp(14, 46), Ramp(34, 58)},
     {"last verse", 119, "D | G | D/F# | Em | A | Bm | G | Em | A | D | G | Bm | Em | A",
-     "K.h.S.h.K.h.S.h.", "", "R..R..F.R...O...", Hold(48), Hold(50), Hold(38), Hold(50)},
+     "K.h.S.h.K.h.S.h.", "", "R..R..F.R...O...", Hold(58), Hold(58), Hold(46), Hold(60)},
     {"finale", 133, "A | D | A/C# | Bm | G | D/F# | Em A", "K.h.S.h.K.hhS.hh", "",
-     "R.RR..F.R.R...O.", Hold(56), Hold(56), Hold(46), Hold(58)},
-    {"amen", 140, "G | D | D | D", "", "1...3...4...5...", "R...............", Ramp(56, 0),
-     Ramp(52, 0), Ramp(24, 0), Ramp(56, 0)},
+     "R.RR..F.R.R...O.", Hold(62), Hold(62), Hold(50), Hold(64)},
+    {"amen", 140, "G | D", "", "1...3...4...5...", "R...............", Hold(48), Hold(46), Hold(22),
+     Hold(50)},
+    {"last chord", 142, "D | D", "", "1...3...4...5...", "R...............", Ramp(44, 0),
+     Ramp(42, 0), Ramp(18, 0), Ramp(46, 0)},
 };
 
 struct Phrase {
@@ -215,7 +223,7 @@ constexpr Phrase kPhrases[] = {
     {"135:14",
      "A-2:2 B-2:4 C#3:4 D-3:4 F#3:4 G-3:6 F#3:2 D-3:6 B-2:2 A-2:4 F#3:4 D-3:8 "
      "E-3:6 G-3:2 C#3:6 E-3:2"},
-    {"140:0", "D-3:8 B-2:8 A-2:48"},
+    {"140:0", "D-3:8 B-2:8 A-2:16 F#2:8 D-2:24"},
 };
 
 // Drum hits: the sound, its note, and its loudness relative to the section's level.
@@ -373,8 +381,26 @@ void LayPad(Arrangement& song, int first, int end, const Section& section) {
   }
 }
 
+// A section without a bassline lets the last bass note die away over two rows; the bass
+// sound is looped and would otherwise go on under it.
+void ReleaseBass(Arrangement& song, int first) {
+  auto& bass = song.channels[kBassChannel];
+  int held = 0;
+  for (int row = first - 1; row >= 0; --row) {
+    if (bass[row].volume >= 0) {
+      held = bass[row].volume;
+      break;
+    }
+  }
+  bass[first].volume = Scaled(held, 0.4);
+  if (first + 1 < song.rowCount) bass[first + 1].volume = 0;
+}
+
 void LayBass(Arrangement& song, int first, int end, const Section& section) {
-  if (!*section.bassline) return;
+  if (!*section.bassline) {
+    if (first > 0) ReleaseBass(song, first);
+    return;
+  }
   for (int row = first; row < end; ++row) {
     int step = (row - kLeadInRows) % kRowsPerBar;
     char symbol = section.bassline[step];
@@ -511,11 +537,11 @@ Song ComposeSong() {
                     MakeSnare(),
                     MakeHat()};
 
-  // The lead-in row sets speed 6 and tempo 96 and breaks to the first bar; from there every
+  // The lead-in row sets the speed and tempo and breaks to the first bar; from there every
   // bar lasts exactly 2.5 s.
   Pattern leadIn = EmptyPattern();
-  leadIn.cells[0][0] = {-1, 0, 0xf, 6};
-  leadIn.cells[0][1] = {-1, 0, 0xf, 96};
+  leadIn.cells[0][0] = {-1, 0, 0xf, kSpeed};
+  leadIn.cells[0][1] = {-1, 0, 0xf, kTempo};
   leadIn.cells[0][2] = {-1, 0, 0xd, 0};
   std::vector<Pattern> patterns = {leadIn};
   int patternCount = (arrangement.rowCount - kLeadInRows) / kRowsPerPattern;

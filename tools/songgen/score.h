@@ -6,8 +6,13 @@
 
 #include "module.h"
 
-// The song's grid: one lead-in row, then bars of 16 rows at speed 6 and tempo 96.
+// The song's grid: one lead-in row, then bars of 16 rows at speed 6 and tempo 96, so that a
+// row lasts 0.15625 s and a bar 2.5 s.
+inline constexpr int kSpeed = 6;
+inline constexpr int kTempo = 96;
+inline constexpr double kRowSeconds = kSpeed * 2.5 / kTempo;
 inline constexpr int kRowsPerBar = 16;
+inline constexpr double kBarSeconds = kRowsPerBar * kRowSeconds;
 inline constexpr int kBarCount = 144;
 inline constexpr int kLeadInRows = 1;
 
