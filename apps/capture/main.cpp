@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "contact_sheet.h"
 #include "images.h"
 #include "options.h"
 #include "pacing/pacing.h"
@@ -23,11 +24,6 @@
 namespace {
 
 constexpr int32_t kShowEnd = 36000;
-
-struct ContactCell {
-  bool taken = false;
-  RgbImage thumbnail;
-};
 
 class Progress {
  public:
@@ -95,28 +91,6 @@ std::string PngName(const std::string& dir, int32_t t) {
   return (std::filesystem::path(dir) / name).string();
 }
 
-RgbImage ContactSheet(const std::vector<ContactCell>& cells) {
-  constexpr int kColumns = 10, kCellWidth = 168, kCellHeight = 130;
-  const int rows = (kTimelineSteps + kColumns - 1) / kColumns;
-  RgbImage sheet;
-  sheet.width = kColumns * kCellWidth + 8;
-  sheet.height = rows * kCellHeight + 8;
-  sheet.pixels.assign(static_cast<size_t>(sheet.width) * sheet.height * 3, 40);
-  for (int step = 1; step <= kTimelineSteps; ++step) {
-    const int x = 8 + ((step - 1) % kColumns) * kCellWidth;
-    const int y = 8 + ((step - 1) / kColumns) * kCellHeight;
-    const ContactCell& cell = cells[step];
-    if (cell.taken) Paste(&sheet, cell.thumbnail, x, y);
-    char line[40];
-    const int32_t cue = TimelineCue(step);
-    std::snprintf(line, sizeof line, "%d  %d.%02d", step, cue / 100, cue % 100);
-    DrawLabel(&sheet, x, y + 104, line, 230);
-    const std::string_view name = TimelineFirstCallName(step);
-    DrawLabel(&sheet, x, y + 113, name.empty() ? "(WAIT)" : std::string(name), 170);
-  }
-  return sheet;
-}
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "capture: %s\n", message.c_str());
   return 1;
@@ -160,7 +134,9 @@ class Recorder {
                                    static_cast<size_t>(outputSizes.videoHeight) * 3 / 2
                              : 0),
         converted(std::make_unique<FrameCopy>()),
-        cells(kTimelineSteps + 1),
+        contactSheet(captureOptions.contactSheetPath.empty()
+                         ? nullptr
+                         : std::make_unique<ContactSheetBuilder>()),
         progress(captureOptions.quiet, outputSizes.end) {
     std::memset(previous.get(), 0, sizeof(FrameCopy));  // black until the first frame
   }
@@ -174,20 +150,16 @@ class Recorder {
       EmitBefore(frame.showTime, false);
       std::memcpy(previous->page0, frame.page0, platform::kScreenBytes);
       std::memcpy(previous->dac, frame.dac, 768);
-      if (pendingStep > 0 && frame.showTime >= TimelineCue(pendingStep)) {
-        cells[static_cast<size_t>(pendingStep)] = {true, Thumbnail(*previous)};
-        pendingStep = 0;
-      }
     }
+    if (contactSheet) contactSheet->OnFrame(frame);
     progress.Update(frame.showTime);
     // The run is not cut short from inside a frame, where an effect may hold memory: at --until
     // an Esc ends the show at its next wait, and frames after the stop are not recorded.
     if (options.until >= 0 && frame.showTime >= options.until) stopped = true;
   }
 
-  // A step's thumbnail is the screen at its cue, once its wait has begun.
   void OnTimelineCall(int step, const std::string& call) {
-    if (call.starts_with("WaitUntil(")) pendingStep = step;
+    if (contactSheet) contactSheet->OnTimelineCall(step, call);
   }
 
   // Emits what is due up to the last frame, once the show has ended.
@@ -198,7 +170,7 @@ class Recorder {
 
   bool Failed() const { return failed; }
   std::string& Error() { return error; }
-  const std::vector<ContactCell>& Cells() const { return cells; }
+  const ContactSheetBuilder* ContactSheet() const { return contactSheet.get(); }
 
  private:
   void WriteTraceLine(const platform::Frame& frame) {
@@ -254,10 +226,9 @@ class Recorder {
   std::vector<uint8_t> videoFrame;
   std::unique_ptr<FrameCopy> converted;  // the frame that videoFrame holds
   bool haveConverted = false;
-  std::vector<ContactCell> cells;
+  std::unique_ptr<ContactSheetBuilder> contactSheet;
   size_t nextPng = 0;
   int64_t nextVideoFrame = 0;
-  int pendingStep = 0;
   uint32_t frames = 0;
   int32_t lastShowTime = 0;
   bool stopped = false;
@@ -321,8 +292,8 @@ int FinishOutputs(const CaptureOptions& options, Recorder* recorder, VideoWriter
   }
   int result = 0;
   if (wantVideo && !video->Finish(&error)) result = Fail(error);
-  if (!options.contactSheetPath.empty() &&
-      !WritePng(options.contactSheetPath, ContactSheet(recorder->Cells()), &error))
+  if (recorder->ContactSheet() != nullptr &&
+      !WritePng(options.contactSheetPath, recorder->ContactSheet()->Sheet(), &error))
     result = Fail(error);
   if (trace != nullptr && std::fflush(trace) != 0)
     result = Fail("cannot write " + options.tracePath + ": " + std::strerror(errno));
