@@ -171,6 +171,12 @@ class Recorder {
   bool Failed() const { return failed; }
   std::string& Error() { return error; }
   const ContactSheetBuilder* ContactSheet() const { return contactSheet.get(); }
+  int32_t LastShowTime() const { return lastShowTime; }
+  // The --png-at times that no frame reached, once the run has finished.
+  std::vector<int32_t> StillsNotWritten() const {
+    return {options.pngTimes.begin() + static_cast<std::ptrdiff_t>(nextPng),
+            options.pngTimes.end()};
+  }
 
  private:
   void WriteTraceLine(const platform::Frame& frame) {
@@ -271,6 +277,32 @@ int RunShowHeadless(const CaptureOptions& options, Recorder* recorder) {
   return showExit;
 }
 
+// What the options asked for that the run ended before, as one line; empty when it reached all.
+// The outputs keep what was reached: the stills before, the sheet's earlier steps, the trace.
+std::string NotReached(const CaptureOptions& options, const Recorder& recorder) {
+  std::string missed;
+  auto add = [&missed](const std::string& what) { missed += (missed.empty() ? "" : "; ") + what; };
+  const std::vector<int32_t> stills = recorder.StillsNotWritten();
+  if (!stills.empty()) {
+    std::string times;
+    for (int32_t t : stills) times += (times.empty() ? "" : ",") + std::to_string(t);
+    add("--png-at " + times);
+  }
+  if (recorder.ContactSheet() != nullptr) {
+    const int first = recorder.ContactSheet()->FirstStepNotReached();
+    if (first == kTimelineSteps)
+      add("--contact-sheet step " + std::to_string(first));
+    else if (first > 0)
+      add("--contact-sheet steps " + std::to_string(first) + " to " +
+          std::to_string(kTimelineSteps));
+  }
+  if (options.until >= 0 && recorder.LastShowTime() < options.until)
+    add("--until " + std::to_string(options.until));
+  if (missed.empty()) return missed;
+  return "the show ended at ShowTime " + std::to_string(recorder.LastShowTime()) +
+         ", before it reached " + missed;
+}
+
 // Finishes or abandons the outputs after the run; capture's exit code.
 int FinishOutputs(const CaptureOptions& options, Recorder* recorder, VideoWriter* video,
                   FILE* trace, int showExit) {
@@ -297,6 +329,8 @@ int FinishOutputs(const CaptureOptions& options, Recorder* recorder, VideoWriter
     result = Fail(error);
   if (trace != nullptr && std::fflush(trace) != 0)
     result = Fail("cannot write " + options.tracePath + ": " + std::strerror(errno));
+  const std::string notReached = NotReached(options, *recorder);
+  if (!notReached.empty()) result = Fail(notReached);
   return result;
 }
 

@@ -218,12 +218,14 @@ Other:
   --quiet                no progress output (default: a bar on a terminal, plain lines otherwise)
   --help                 this text
 
-Exit codes: 0 done, 1 an output failed (the message says which), 2 a bad option.
+Exit codes: 0 done; 1 an output failed, or the show ended before a --png-at time, a step of the
+contact sheet or the --until time (the message says which; what was reached is written); 2 a bad
+option.
 
 Examples (run in the content directory):
   capture /M --contact-sheet sheet.png
   capture --video show.mp4
   capture /F /M --trace show.trace --png-at 500,1472,3300 --out stills --scale 2 --aspect
-  capture --keys 2000:27 --until 2500 --trace esc.trace
+  capture /M --keys 2000:27 --trace esc.trace
 )";
 }
