@@ -219,8 +219,8 @@ TEST_F(CaptureAppTest, ContactSheetShowsEachStepAsItSettled) {
     SCOPED_TRACE(step);
     int lit = 0;  // of the thumbnail's picture area, above the lyric strip
     for (int y = 0; y < 89; ++y)
-      for (int x = 0; x < 160; ++x) lit += *std::max_element(thumbnail(step, x, y),
-                                                             thumbnail(step, x, y) + 3) > 24;
+      for (int x = 0; x < 160; ++x)
+        lit += *std::max_element(thumbnail(step, x, y), thumbnail(step, x, y) + 3) > 24;
     EXPECT_GT(lit, 160 * 89 / 10);
   }
   struct Case {

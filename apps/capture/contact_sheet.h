@@ -30,7 +30,7 @@ class ContactSheetBuilder {
     bool taken = false;
     bool endsBlack = false;  // the thumbnail is an earlier frame than the step's black end
     bool allBlack = false;   // no frame of the step was anything but black
-    int32_t shownTime = 0;  // when the frame in the thumbnail came on screen
+    int32_t shownTime = 0;   // when the frame in the thumbnail came on screen
     RgbImage thumbnail;
   };
   // A frame the step may show instead of its black end.
@@ -51,7 +51,7 @@ class ContactSheetBuilder {
   bool stepHasFrame = false;
   std::unique_ptr<FrameCopy> current = std::make_unique<FrameCopy>();  // the last frame
   bool haveFrame = false;
-  int32_t currentSince = 0;  // when the last frame came on screen, within the step
+  int32_t currentSince = 0;         // when the last frame came on screen, within the step
   uint32_t colourCounts[256] = {};  // sampled pixels of each colour in the last picture area
   int64_t currentBrightness = 0;
   bool currentIsBlack = true;
