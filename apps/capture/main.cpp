@@ -127,8 +127,7 @@ class Recorder {
         trace(traceFile),
         video(videoWriter),
         wantVideo(!captureOptions.videoPath.empty()),
-        keepFrames(wantVideo || !captureOptions.contactSheetPath.empty() ||
-                   !captureOptions.pngTimes.empty()),
+        keepFrames(wantVideo || !captureOptions.pngTimes.empty()),  // the sheet keeps its own
         previous(std::make_unique<FrameCopy>()),
         videoFrame(wantVideo ? static_cast<size_t>(outputSizes.videoWidth) *
                                    static_cast<size_t>(outputSizes.videoHeight) * 3 / 2
