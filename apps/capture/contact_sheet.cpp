@@ -81,7 +81,7 @@ void ContactSheetBuilder::Measure() {
 }
 
 // Keeps the last frame as the candidate when it scores higher; the first of equals stays.
-void ContactSheetBuilder::Consider(Candidate* candidate, int64_t score) const {
+void ContactSheetBuilder::Consider(Candidate* candidate, int64_t score) {
   if (score <= candidate->score) return;
   std::memcpy(candidate->frame.get(), current.get(), sizeof(FrameCopy));
   candidate->found = true;

@@ -42,7 +42,7 @@ class ContactSheetBuilder {
   };
 
   void Measure();
-  void Consider(Candidate* candidate, int64_t score) const;
+  void Consider(Candidate* candidate, int64_t score);
   void CloseStep(int32_t showTime);
 
   std::vector<Cell> cells;
