@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/content.h"
 #include "support/files.h"
 
 namespace {
@@ -38,6 +39,33 @@ class CaptureAppTest : public testing::Test {
 
   TemporaryDirectory dir_{"capture_app"};
 };
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3
+  const uint8_t* At(int x, int y) const {
+    return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+  }
+};
+
+// An 8-bit RGB PNG as capture writes it; an empty picture when the file cannot be read.
+Picture ReadPng(const std::filesystem::path& path) {
+  Picture picture;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return picture;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_read_info(png, info);
+  picture.width = static_cast<int>(png_get_image_width(png, info));
+  picture.height = static_cast<int>(png_get_image_height(png, info));
+  picture.rgb.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 3);
+  for (int y = 0; y < picture.height; ++y)
+    png_read_row(png, picture.rgb.data() + static_cast<size_t>(y) * picture.width * 3, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return picture;
+}
 
 TEST_F(CaptureAppTest, HelpNamesEveryOption) {
   const Result result = Capture("--help");
@@ -90,15 +118,62 @@ TEST_F(CaptureAppTest, StartBeforeMidnightGivesTheSameTrace) {
   EXPECT_EQ(noon, ReadText(dir_ / "night.trace"));
 }
 
+// The sheet is written although the run ended before its first step: that is a failure all the
+// same, since the sheet lacks what was asked for.
 TEST_F(CaptureAppTest, EscapeKeyEndsTheRunAndOutputsAreFinished) {
-  const Result result = Capture("/F /M --keys 600:27 --trace run.trace --contact-sheet sheet.png");
-  ASSERT_EQ(result.code, 0) << result.err;
+  const Result result =
+      Capture("/F /M --quiet --keys 600:27 --trace run.trace --contact-sheet sheet.png");
+  EXPECT_EQ(result.code, 1);
+  EXPECT_NE(result.err.find("--contact-sheet steps 1 to 163"), std::string::npos) << result.err;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "sheet.png"));
   const std::string trace = ReadText(dir_ / "run.trace");
   const size_t lastLine = trace.rfind('\n', trace.size() - 2);
   const long lastTime = std::stol(trace.substr(trace.find(' ', lastLine) + 1));
   EXPECT_GE(lastTime, 600);
   EXPECT_LT(lastTime, 602);
+}
+
+// A requested output that the run ended before is a failure: one line naming what was missed and
+// where the show ended, exit code 1, and what was reached is written all the same.
+TEST_F(CaptureAppTest, AnOutputTheRunEndedBeforeFailsWithOneLine) {
+  struct Case {
+    const char* args;
+    const char* missed;  // how the line names what was missed
+    const char* written;
+    const char* notWritten;
+  };
+  for (const Case& c : {
+           Case{"--png-at 100,36500,40000 --out stills", "--png-at 36500,40000",
+                "stills/frame-00100.png", "stills/frame-36500.png"},
+           Case{"--keys 600:27 --png-at 500,700 --out stills", "--png-at 700",
+                "stills/frame-00500.png", "stills/frame-00700.png"},
+           Case{"--until 1200 --png-at 1100,1300 --out stills", "--png-at 1300",
+                "stills/frame-01100.png", "stills/frame-01300.png"},
+           Case{"--until 40000 --trace run.trace", "--until 40000", "run.trace", ""},
+           Case{"--keys 1900:27 --contact-sheet sheet.png", "--contact-sheet steps 2 to 163",
+                "sheet.png", ""},
+       }) {
+    SCOPED_TRACE(c.args);
+    std::filesystem::remove_all(dir_ / "stills");
+    const Result result = Capture(std::string("/F /M --quiet ") + c.args);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.err.rfind("capture: the show ended at ShowTime ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.missed), std::string::npos) << result.err;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / c.written));
+    if (*c.notWritten != '\0') {
+      EXPECT_FALSE(std::filesystem::exists(dir_ / c.notWritten));
+    }
+  }
+}
+
+// The last still and the last step are those of the last frame, at the end of the show.
+TEST_F(CaptureAppTest, ARunToTheEndReachesTheLastCue) {
+  const Result result =
+      Capture("/F /M --quiet --until 36000 --png-at 36000 --out stills --contact-sheet sheet.png");
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "stills/frame-36000.png"));
 }
 
 TEST_F(CaptureAppTest, PngsHaveTheScaledAndStretchedSize) {
@@ -125,6 +200,46 @@ TEST_F(CaptureAppTest, PngsHaveTheScaledAndStretchedSize) {
       png_destroy_read_struct(&png, &info, nullptr);
       std::fclose(file);
     }
+  }
+}
+
+// On the default content: a step that ends in black shows the picture it held before (here the
+// zoom scenes, a fade to black, a step that loads under black), and one that ends on a picture
+// shows its last frame, the one on screen at its cue, halved by 2 x 2 means.
+TEST_F(CaptureAppTest, ContactSheetShowsEachStepAsItSettled) {
+  LinkContent(dir_);
+  const Result result = Capture("/M --quiet --contact-sheet sheet.png --png-at 3552,12720 --out s");
+  ASSERT_EQ(result.code, 0) << result.err;
+  const Picture sheet = ReadPng(dir_ / "sheet.png");
+  ASSERT_EQ(sheet.width, 1688);
+  auto thumbnail = [&sheet](int step, int x, int y) {
+    return sheet.At(8 + (step - 1) % 10 * 168 + x, 8 + (step - 1) / 10 * 130 + y);
+  };
+  for (int step : {1, 2, 4, 13, 27, 43}) {
+    SCOPED_TRACE(step);
+    int lit = 0;  // of the thumbnail's picture area, above the lyric strip
+    for (int y = 0; y < 89; ++y)
+      for (int x = 0; x < 160; ++x)
+        lit += *std::max_element(thumbnail(step, x, y), thumbnail(step, x, y) + 3) > 24;
+    EXPECT_GT(lit, 160 * 89 / 10);
+  }
+  struct Case {
+    int step;
+    const char* still;
+  };
+  for (const Case& c : {Case{6, "s/frame-03552.png"}, Case{30, "s/frame-12720.png"}}) {
+    SCOPED_TRACE(c.step);
+    const Picture still = ReadPng(dir_ / c.still);
+    ASSERT_EQ(still.width, 320);
+    int differing = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 160; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const int sum = still.At(2 * x, 2 * y)[k] + still.At(2 * x + 1, 2 * y)[k] +
+                          still.At(2 * x, 2 * y + 1)[k] + still.At(2 * x + 1, 2 * y + 1)[k];
+          differing += thumbnail(c.step, x, y)[k] != (sum + 2) / 4;
+        }
+    EXPECT_EQ(differing, 0);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "contact_sheet.h"
 #include "images.h"
 #include "options.h"
 #include "pacing/pacing.h"
@@ -23,11 +24,6 @@
 namespace {
 
 constexpr int32_t kShowEnd = 36000;
-
-struct ContactCell {
-  bool taken = false;
-  RgbImage thumbnail;
-};
 
 class Progress {
  public:
@@ -95,28 +91,6 @@ std::string PngName(const std::string& dir, int32_t t) {
   return (std::filesystem::path(dir) / name).string();
 }
 
-RgbImage ContactSheet(const std::vector<ContactCell>& cells) {
-  constexpr int kColumns = 10, kCellWidth = 168, kCellHeight = 130;
-  const int rows = (kTimelineSteps + kColumns - 1) / kColumns;
-  RgbImage sheet;
-  sheet.width = kColumns * kCellWidth + 8;
-  sheet.height = rows * kCellHeight + 8;
-  sheet.pixels.assign(static_cast<size_t>(sheet.width) * sheet.height * 3, 40);
-  for (int step = 1; step <= kTimelineSteps; ++step) {
-    const int x = 8 + ((step - 1) % kColumns) * kCellWidth;
-    const int y = 8 + ((step - 1) / kColumns) * kCellHeight;
-    const ContactCell& cell = cells[step];
-    if (cell.taken) Paste(&sheet, cell.thumbnail, x, y);
-    char line[40];
-    const int32_t cue = TimelineCue(step);
-    std::snprintf(line, sizeof line, "%d  %d.%02d", step, cue / 100, cue % 100);
-    DrawLabel(&sheet, x, y + 104, line, 230);
-    const std::string_view name = TimelineFirstCallName(step);
-    DrawLabel(&sheet, x, y + 113, name.empty() ? "(WAIT)" : std::string(name), 170);
-  }
-  return sheet;
-}
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "capture: %s\n", message.c_str());
   return 1;
@@ -153,14 +127,15 @@ class Recorder {
         trace(traceFile),
         video(videoWriter),
         wantVideo(!captureOptions.videoPath.empty()),
-        keepFrames(wantVideo || !captureOptions.contactSheetPath.empty() ||
-                   !captureOptions.pngTimes.empty()),
+        keepFrames(wantVideo || !captureOptions.pngTimes.empty()),  // the sheet keeps its own
         previous(std::make_unique<FrameCopy>()),
         videoFrame(wantVideo ? static_cast<size_t>(outputSizes.videoWidth) *
                                    static_cast<size_t>(outputSizes.videoHeight) * 3 / 2
                              : 0),
         converted(std::make_unique<FrameCopy>()),
-        cells(kTimelineSteps + 1),
+        contactSheet(captureOptions.contactSheetPath.empty()
+                         ? nullptr
+                         : std::make_unique<ContactSheetBuilder>()),
         progress(captureOptions.quiet, outputSizes.end) {
     std::memset(previous.get(), 0, sizeof(FrameCopy));  // black until the first frame
   }
@@ -174,20 +149,16 @@ class Recorder {
       EmitBefore(frame.showTime, false);
       std::memcpy(previous->page0, frame.page0, platform::kScreenBytes);
       std::memcpy(previous->dac, frame.dac, 768);
-      if (pendingStep > 0 && frame.showTime >= TimelineCue(pendingStep)) {
-        cells[static_cast<size_t>(pendingStep)] = {true, Thumbnail(*previous)};
-        pendingStep = 0;
-      }
     }
+    if (contactSheet) contactSheet->OnFrame(frame);
     progress.Update(frame.showTime);
     // The run is not cut short from inside a frame, where an effect may hold memory: at --until
     // an Esc ends the show at its next wait, and frames after the stop are not recorded.
     if (options.until >= 0 && frame.showTime >= options.until) stopped = true;
   }
 
-  // A step's thumbnail is the screen at its cue, once its wait has begun.
   void OnTimelineCall(int step, const std::string& call) {
-    if (call.starts_with("WaitUntil(")) pendingStep = step;
+    if (contactSheet) contactSheet->OnTimelineCall(step, call);
   }
 
   // Emits what is due up to the last frame, once the show has ended.
@@ -198,7 +169,13 @@ class Recorder {
 
   bool Failed() const { return failed; }
   std::string& Error() { return error; }
-  const std::vector<ContactCell>& Cells() const { return cells; }
+  const ContactSheetBuilder* ContactSheet() const { return contactSheet.get(); }
+  int32_t LastShowTime() const { return lastShowTime; }
+  // The --png-at times that no frame reached, once the run has finished.
+  std::vector<int32_t> StillsNotWritten() const {
+    return {options.pngTimes.begin() + static_cast<std::ptrdiff_t>(nextPng),
+            options.pngTimes.end()};
+  }
 
  private:
   void WriteTraceLine(const platform::Frame& frame) {
@@ -254,10 +231,9 @@ class Recorder {
   std::vector<uint8_t> videoFrame;
   std::unique_ptr<FrameCopy> converted;  // the frame that videoFrame holds
   bool haveConverted = false;
-  std::vector<ContactCell> cells;
+  std::unique_ptr<ContactSheetBuilder> contactSheet;
   size_t nextPng = 0;
   int64_t nextVideoFrame = 0;
-  int pendingStep = 0;
   uint32_t frames = 0;
   int32_t lastShowTime = 0;
   bool stopped = false;
@@ -300,6 +276,32 @@ int RunShowHeadless(const CaptureOptions& options, Recorder* recorder) {
   return showExit;
 }
 
+// What the options asked for that the run ended before, as one line; empty when it reached all.
+// The outputs keep what was reached: the stills before, the sheet's earlier steps, the trace.
+std::string NotReached(const CaptureOptions& options, const Recorder& recorder) {
+  std::string missed;
+  auto add = [&missed](const std::string& what) { missed += (missed.empty() ? "" : "; ") + what; };
+  const std::vector<int32_t> stills = recorder.StillsNotWritten();
+  if (!stills.empty()) {
+    std::string times;
+    for (int32_t t : stills) times += (times.empty() ? "" : ",") + std::to_string(t);
+    add("--png-at " + times);
+  }
+  if (recorder.ContactSheet() != nullptr) {
+    const int first = recorder.ContactSheet()->FirstStepNotReached();
+    if (first == kTimelineSteps)
+      add("--contact-sheet step " + std::to_string(first));
+    else if (first > 0)
+      add("--contact-sheet steps " + std::to_string(first) + " to " +
+          std::to_string(kTimelineSteps));
+  }
+  if (options.until >= 0 && recorder.LastShowTime() < options.until)
+    add("--until " + std::to_string(options.until));
+  if (missed.empty()) return missed;
+  return "the show ended at ShowTime " + std::to_string(recorder.LastShowTime()) +
+         ", before it reached " + missed;
+}
+
 // Finishes or abandons the outputs after the run; capture's exit code.
 int FinishOutputs(const CaptureOptions& options, Recorder* recorder, VideoWriter* video,
                   FILE* trace, int showExit) {
@@ -321,11 +323,13 @@ int FinishOutputs(const CaptureOptions& options, Recorder* recorder, VideoWriter
   }
   int result = 0;
   if (wantVideo && !video->Finish(&error)) result = Fail(error);
-  if (!options.contactSheetPath.empty() &&
-      !WritePng(options.contactSheetPath, ContactSheet(recorder->Cells()), &error))
+  if (recorder->ContactSheet() != nullptr &&
+      !WritePng(options.contactSheetPath, recorder->ContactSheet()->Sheet(), &error))
     result = Fail(error);
   if (trace != nullptr && std::fflush(trace) != 0)
     result = Fail("cannot write " + options.tracePath + ": " + std::strerror(errno));
+  const std::string notReached = NotReached(options, *recorder);
+  if (!notReached.empty()) result = Fail(notReached);
   return result;
 }
 

@@ -198,7 +198,9 @@ Outputs (any number of them in one run):
   --trace FILE           one line per frame: "n showtime page0crc dacrc" (zlib CRC-32, hex)
   --png-at T,T,...       the picture on screen at each ShowTime T (hundredths), as PNGs
   --out DIR              where --png-at writes frame-TTTTT.png, T in 5 digits (DIR is created)
-  --contact-sheet FILE   one PNG with a labelled thumbnail of the screen at each of the 163 cues
+  --contact-sheet FILE   one PNG with a thumbnail of each of the 163 steps as it looks once
+                         settled (its last frame or, when that is black, the picture it held
+                         longest, else its brightest frame), labelled with the step's cue
   --video FILE.mp4       H.264 video with AAC audio, made by ffmpeg (the song rendered offline
                          from "KORVANE.MOD" at the rate and mode of "MIDAS.CFG", else 44100 Hz
                          stereo)
@@ -216,12 +218,14 @@ Other:
   --quiet                no progress output (default: a bar on a terminal, plain lines otherwise)
   --help                 this text
 
-Exit codes: 0 done, 1 an output failed (the message says which), 2 a bad option.
+Exit codes: 0 done; 1 an output failed, or the show ended before a --png-at time, a step of the
+contact sheet or the --until time (the message says which; what was reached is written); 2 a bad
+option.
 
 Examples (run in the content directory):
   capture /M --contact-sheet sheet.png
   capture --video show.mp4
   capture /F /M --trace show.trace --png-at 500,1472,3300 --out stills --scale 2 --aspect
-  capture --keys 2000:27 --until 2500 --trace esc.trace
+  capture /M --keys 2000:27 --trace esc.trace
 )";
 }

@@ -1,5 +1,6 @@
 // songgen: composes the song, checks its timing against the lyric cues, and writes
-// "KORVANE.MOD" and the default "MIDAS.CFG" into the content directory.
+// "KORVANE.MOD" into the content directory, with the default "MIDAS.CFG" where there is none
+// (settings that setup wrote there are kept).
 //
 //   songgen [--verbose] [--wav FILE] [CONTENT_DIR]
 //
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
 #include <sstream>
@@ -221,8 +223,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!contentDir.empty()) {
+    const std::string configPath = contentDir + "/MIDAS.CFG";
+    std::error_code noConfig;
+    const bool keepConfig =
+        std::filesystem::exists(std::filesystem::symlink_status(configPath, noConfig));
     if (!WriteFile(contentDir + "/KORVANE.MOD", file.data(), file.size()) ||
-        !WriteFile(contentDir + "/MIDAS.CFG", kDefaultConfig, sizeof kDefaultConfig)) {
+        (!keepConfig && !WriteFile(configPath, kDefaultConfig, sizeof kDefaultConfig))) {
       std::fprintf(stderr, "songgen: cannot write into %s\n", contentDir.c_str());
       return 1;
     }
