@@ -70,7 +70,7 @@ TEST(ContentBuild, ARebuildKeepsTheUsersSoundSettings) {
 TEST(ContentBuild, SongGeneratorKeepsAConfigurationThatIsThere) {
   TemporaryDirectory dir("songgen_settings");
   ASSERT_TRUE(TryWriteBytes(dir / "MIDAS.CFG", kUserConfig));
-  const CommandResult result = RunCommand(kSongGenerator.string() + " --quiet " + dir.string());
+  const CommandResult result = RunCommand(kSongGenerator.string() + " " + dir.string());
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_TRUE(std::filesystem::exists(dir / "KORVANE.MOD"));
   EXPECT_EQ(ReadBytes(dir / "MIDAS.CFG"), kUserConfig);
