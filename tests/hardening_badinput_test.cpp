@@ -260,28 +260,17 @@ RunResult Run(const fs::path& dir, const std::vector<std::string>& args, bool as
               std::chrono::milliseconds stopAfter) {
   RunResult result;
   const fs::path errPath = dir / ".err";
-  const pid_t pid = fork();
+  ChildSpec spec;
+  spec.argv = args;
+  spec.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  spec.directory = dir;
+  spec.input = "/dev/null";
+  spec.output = "/dev/null";
+  spec.errorOutput = errPath;
+  spec.newSession = true;
+  spec.user = asNobody ? kNobody : 0;
+  const pid_t pid = SpawnChild(spec);
   if (pid < 0) return result;
-  if (pid == 0) {
-    setsid();
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      _exit(126);
-    }
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
   result.started = true;
   int status = 0;
   bool ended = false;

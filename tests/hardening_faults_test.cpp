@@ -58,24 +58,14 @@ void LinkShowContent(const fs::path& directory, const Bytes& config) {
 // to set and -NAME to unset.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
             const fs::path& directory, const fs::path& errorFile) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  setsid();
-  for (const std::string& setting : environment) {
-    if (setting[0] == '-') {
-      unsetenv(setting.c_str() + 1);
-    } else {
-      putenv(const_cast<char*>(setting.c_str()));
-    }
-  }
-  if (chdir(directory.c_str()) != 0) _exit(126);
-  if (!freopen(errorFile.c_str(), "w", stderr)) _exit(126);
-  if (!freopen("/dev/null", "r", stdin)) _exit(126);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execv(args[0], args.data());
-  _exit(127);
+  ChildSpec spec;
+  spec.argv = argv;
+  spec.environment = environment;
+  spec.directory = directory;
+  spec.input = "/dev/null";
+  spec.errorOutput = errorFile;
+  spec.newSession = true;
+  return SpawnChild(spec);
 }
 
 // Ends a child that a failed assertion left running.
