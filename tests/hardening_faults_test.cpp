@@ -331,6 +331,54 @@ TEST_F(ShowWindowFaults, ClosingTheWindow_EndsTheShowThroughItsOrderlyEnd) {
   Stop(pid);
 }
 
+// The display taken away: the window system ends the client's connection or destroys its window,
+// or the server goes. The show ends in order with one line and exit code 1, the song stopped.
+TEST_F(ShowWindowFaults, LostDisplay_EndsInOrderWithOneLineAndExitCodeOne) {
+  struct Case {
+    const char* xdotool;  // the command run on the window; nullptr: the server is stopped
+  };
+  constexpr Case kCases[] = {{"windowkill"}, {"windowclose"}, {nullptr}};
+  for (const Case& c : kCases) {
+    const bool stopServer = c.xdotool == nullptr;
+    SCOPED_TRACE(stopServer ? "the server stopped" : c.xdotool);
+    fs::remove_all(directory_.path);
+    fs::create_directory(directory_.path);
+    std::optional<XvfbServer> own;
+    std::string shown = display;
+    if (stopServer) {
+      own.emplace("640x480x24");
+      ASSERT_TRUE(RequireXvfb(*own));
+      shown = own->display();
+    }
+    LinkShowContent(directory_.path, kAutomaticConfig);
+    const pid_t pid = Spawn({Program("show")}, {"DISPLAY=" + shown, "SDL_AUDIODRIVER=dummy"},
+                            directory_.path, directory_.path / "errors.txt");
+    std::string id;
+    for (int attempt = 0; attempt < 200 && id.empty(); ++attempt) {
+      std::istringstream ids(CommandOutput("DISPLAY=" + shown +
+                                           " xdotool search --name '^show$' 2>/dev/null"));
+      ids >> id;
+      if (id.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(id.empty()) << ReadText(directory_.path / "errors.txt");
+    std::this_thread::sleep_for(500ms);
+    if (stopServer) {
+      own.reset();
+    } else {
+      const std::string command = "DISPLAY=" + shown + " xdotool " + c.xdotool + " " + id;
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    int status = 0;
+    const bool ended = WaitForExit(pid, &status, 15s);
+    Stop(pid);
+    ASSERT_TRUE(ended) << "show did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadText(directory_.path / "errors.txt"), "show: the display was lost\n");
+    EXPECT_EQ(ReadBytes(directory_.path / "MIDAS.CFG"), kAutomaticConfig);
+  }
+}
+
 // ---- The headless backend ---------------------------------------------------------------------
 
 TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {

@@ -12,7 +12,9 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 int main(int argc, char** argv) {
   std::string error;
   if (!platform::StartWindowBackend(&error)) {
-    std::fprintf(stderr, "show: cannot open a window: %s\n", error.c_str());
+    std::fprintf(stderr, "%s%s\n",
+                 platform::PlatformMessageText(platform::PlatformMessage::kCannotOpenWindow),
+                 error.c_str());
     return 1;
   }
   ShowMain(argc, argv);

@@ -96,6 +96,10 @@ void UseBackend(std::unique_ptr<Backend> backend);
 
 void PushKey(uint8_t code);
 void RequestQuit();
+// The display went away (the connection or the window): a quit request whose orderly end exits
+// with 1 and the line kDisplayLost. Only sets atomics, so any thread or an error handler may call it.
+void LoseDisplay();
+bool DisplayLost();
 int64_t ClockStartHundredths();  // as given to MarkClockStart; -1 before
 bool ClockStarted();
 
