@@ -300,7 +300,7 @@ TEST_F(ShowWindowFaults, NoAudioDevice_AutomaticPlaysSilentlyAnExplicitCardFails
 }
 
 TEST_F(ShowWindowFaults, Signals_EndTheShowThroughItsOrderlyEnd) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : platform::kQuitSignals) {
     SCOPED_TRACE(strsignal(signalNumber));
     fs::remove_all(directory_.path);
     fs::create_directory(directory_.path);
@@ -382,7 +382,7 @@ TEST_F(ShowWindowFaults, LostDisplay_EndsInOrderWithOneLineAndExitCodeOne) {
 // ---- The headless backend ---------------------------------------------------------------------
 
 TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : platform::kQuitSignals) {
     SCOPED_TRACE(strsignal(signalNumber));
     TemporaryDirectory directory("hardening_faults");
     LinkShowContent(directory.path, kAutomaticConfig);
@@ -531,7 +531,7 @@ TEST_F(SetupFaults, SaveFailures_OneErrorLineAndTheOldFileKept) {
 }
 
 TEST_F(SetupFaults, Signals_SaveNothingAndRestoreTheTerminal) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : platform::kQuitSignals) {
     SCOPED_TRACE(strsignal(signalNumber));
     TemporaryDirectory place("hardening_faults");
     WriteBytes(place.path / "MIDAS.CFG", kOldConfig);

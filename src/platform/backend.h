@@ -93,6 +93,8 @@ std::unique_ptr<AudioOutput> MakeHostAudio();
 void ClearBackend();
 // Makes backend the current one and installs the signal and out-of-memory handlers.
 void UseBackend(std::unique_ptr<Backend> backend);
+// Makes each of kQuitSignals a quit request (QuitRequested), without restarting a waiting read.
+void CatchQuitSignals();
 
 void PushKey(uint8_t code);
 void RequestQuit();

@@ -117,12 +117,7 @@ bool OnProgramThread() { return gettid() == getpid(); }
 
 void InstallProcessHandlers() {
   std::set_new_handler([] { OutOfMemory(); });
-  // No restart: a read waiting on a terminal or a pipe returns, and the program sees the request.
-  struct sigaction action {};
-  action.sa_handler = OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
+  detail::CatchQuitSignals();
 }
 
 }  // namespace
@@ -150,6 +145,15 @@ void ClearBackend() {
 void UseBackend(std::unique_ptr<Backend> backend) {
   state.backend = std::move(backend);
   InstallProcessHandlers();
+}
+
+void CatchQuitSignals() {
+  // No restart: a read waiting on a terminal or a pipe returns, and the program sees the request.
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
 }
 
 void PushKey(uint8_t code) {

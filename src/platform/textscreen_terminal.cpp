@@ -41,7 +41,6 @@ constexpr ExtendedKey kExtendedKeys[] = {
 
 // Everything the terminal keeps between calls.
 struct TerminalState {
-  volatile std::sig_atomic_t interrupted = 0;  // set by the signal handler
   bool active = false;
   bool endRegistered = false;  // the atexit routine that gives the terminal back
   int savedStderr = -1;
@@ -52,18 +51,7 @@ struct TerminalState {
 
 TerminalState state;
 
-void OnSignal(int) { state.interrupted = 1; }
 void EndAtExit() { TerminalEnd(); }
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a waiting read returns at once
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-}
 
 bool TerminalLargeEnough() { return LINES >= kTextRows && COLS >= kTextColumns; }
 
@@ -169,8 +157,7 @@ bool TerminalStart(std::string* error) {
   for (short& pair : state.colourPairs) pair = 0;
   state.nextPair = 1;
   state.pendingBytes.clear();
-  state.interrupted = 0;
-  InstallSignalHandlers();
+  CatchQuitSignals();
   return true;
 }
 
@@ -186,11 +173,12 @@ void TerminalEnd() {
   }
 }
 
-bool TerminalInterrupted() { return state.interrupted != 0; }
+// A quit signal: setup ends as on Esc.
+bool TerminalInterrupted() { return platform::QuitRequested(); }
 
 // Shows the 80x25 cells, centred in a larger terminal.
 void TerminalDraw() {
-  if (!state.active || state.interrupted) return;
+  if (!state.active || TerminalInterrupted()) return;
   if (!TerminalLargeEnough()) {
     DrawTooSmall();
     return;
@@ -219,7 +207,7 @@ void TerminalDraw() {
 
 int TerminalReadByte() {
   while (state.pendingBytes.empty()) {
-    if (state.interrupted || !state.active) return -1;
+    if (TerminalInterrupted() || !state.active) return -1;
     wint_t key = 0;
     const int status = get_wch(&key);
     if (status == ERR) continue;  // the timeout, or a signal
@@ -231,7 +219,7 @@ int TerminalReadByte() {
     if (!TerminalLargeEnough()) continue;  // nothing on screen to act on
     QueueKey(status, key);
   }
-  if (state.interrupted) return -1;
+  if (TerminalInterrupted()) return -1;
   const uint8_t byte = state.pendingBytes.front();
   state.pendingBytes.pop_front();
   return byte;
