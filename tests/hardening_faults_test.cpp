@@ -434,9 +434,10 @@ class SetupFaults : public ::testing::Test {
     if (!tmux_.empty()) std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str());
   }
 
-  // Starts setup in an 80x25 pane in directory, as user (0: this one); its pid goes to "pid" and
-  // the pane stays after it ends, showing its exit code.
-  void Start(const fs::path& directory, uid_t user) {
+  // Starts setup in an 80x25 pane in directory, as user (0: this one), with environment's changes
+  // as env takes them; its pid goes to "pid" and the pane stays after it ends, showing its exit
+  // code.
+  void Start(const fs::path& directory, uid_t user, const std::string& environment = "") {
     // A server of its own for every start: a server just killed may still hold the old socket.
     tmux_ = tmuxBase_ + "_" + std::to_string(++starts_);
     const std::string as = user == 0 ? "" :
@@ -444,7 +445,7 @@ class SetupFaults : public ::testing::Test {
                                std::to_string(user) + " --clear-groups ";
     const fs::path script = directory_.path / "run.sh";
     WriteText(script, "sh -c 'echo $$ > " + (directory_.path / "pid").string() +
-                          "; exec env -u BLASTER -u ULTRASND SDL_AUDIODRIVER=dummy " + as +
+                          "; exec env -u BLASTER -u ULTRASND " + environment + " SDL_AUDIODRIVER=dummy " + as +
                           (directory_.path / "setup").string() + "'\necho exit=$?\nsleep 60\n");
     const std::string start = tmux_ + " new-session -d -x 80 -y 25 -c '" + directory.string() +
                               "' 'sh " + script.string() + "'";
@@ -526,6 +527,24 @@ TEST_F(SetupFaults, SaveFailures_OneErrorLineAndTheOldFileKept) {
       EXPECT_EQ(ReadBytes(config), kOldConfig);
       EXPECT_EQ(Entries(place.path).size(), 1u);
     }
+    KillServer();
+  }
+}
+
+// A terminal that cannot place the cursor would show a blank dialog that still saves.
+TEST_F(SetupFaults, TerminalWithoutCursorAddressing_OneLineAndNothingSaved) {
+  for (const char* environment : {"TERM=dumb", "TERM=no-such-terminal", "-u TERM"}) {
+    SCOPED_TRACE(environment);
+    TemporaryDirectory place("hardening_faults");
+    Start(place.path, 0, environment);
+    ASSERT_TRUE(WaitFor("exit=")) << Screen();
+    const std::string screen = Screen();
+    EXPECT_EQ(screen.find("setup: needs a terminal that can place the cursor (check TERM)\n"), 0u)
+        << screen;
+    EXPECT_NE(screen.find("exit=1"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Configuration"), std::string::npos) << screen;
+    ExpectTerminalRestored();
+    EXPECT_TRUE(Entries(place.path).empty()) << "something was saved";
     KillServer();
   }
 }

@@ -67,7 +67,7 @@ constexpr PlatformMessageRow kPlatformMessages[] = {
     {PlatformMessage::kDisplayLost, "show: the display was lost"},
     {PlatformMessage::kNeedsTerminal, "setup: needs a terminal"},
     {PlatformMessage::kNeedsAddressableTerminal,
-     "setup: needs a terminal that can place the cursor (TERM names one that cannot)"},
+     "setup: needs a terminal that can place the cursor (check TERM)"},
     {PlatformMessage::kTerminalTooSmall, "Please make the terminal at least 80x25."},
 };
 

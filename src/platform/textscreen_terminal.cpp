@@ -18,8 +18,6 @@
 namespace platform::detail {
 namespace {
 
-constexpr const char* kNeedsTerminal = "setup: needs a terminal";
-constexpr const char* kTooSmall = "Please make the terminal at least 80x25.";
 constexpr int kReadTimeoutMs = 100;  // how often a waiting key read looks for a signal
 
 // Text colour numbers (blue is 1, red is 4) to the terminal's (red is 1, blue is 4).
@@ -90,7 +88,7 @@ CursesLook LookOf(uint8_t attribute) {
 void DrawTooSmall() {
   erase();
   curs_set(0);
-  mvaddnstr(0, 0, kTooSmall, COLS > 0 ? COLS : 0);
+  mvaddnstr(0, 0, PlatformMessageText(PlatformMessage::kTerminalTooSmall), COLS > 0 ? COLS : 0);
   refresh();
 }
 
@@ -127,14 +125,22 @@ void QueueKey(int status, wint_t key) {
 
 bool TerminalStart(std::string* error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    if (error) *error = kNeedsTerminal;
+    if (error) *error = PlatformMessageText(PlatformMessage::kNeedsTerminal);
     return false;
   }
   std::setlocale(LC_ALL, "");
   // The cells are shown as Unicode; a terminal left in the C locale still gets UTF-8.
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
-    if (error) *error = kNeedsTerminal;
+  // An unknown terminal, or one that cannot place the cursor (TERM=dumb), would show a blank
+  // dialog that still takes keys and saves what the user never saw.
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  const char* placeCursor = screen ? tigetstr("cup") : nullptr;
+  if (placeCursor == nullptr || placeCursor == reinterpret_cast<const char*>(-1)) {
+    if (screen) {
+      endwin();
+      delscreen(screen);
+    }
+    if (error) *error = PlatformMessageText(PlatformMessage::kNeedsAddressableTerminal);
     return false;
   }
   state.active = true;
