@@ -218,7 +218,11 @@ int TerminalReadByte() {
     const int status = get_wch(&key);
     if (status == ERR) continue;  // the timeout, or a signal
     if (status == KEY_CODE_YES && key == KEY_RESIZE) {
-      erase();
+      // A resized terminal may have dropped, rewrapped or kept any of its cells and moved its
+      // cursor, so curses's picture of it no longer holds. Leaving and entering curses mode
+      // again makes the next refresh start from an unknown cursor and send every cell.
+      endwin();
+      clear();
       TerminalDraw();
       continue;
     }
