@@ -96,7 +96,7 @@ class ThreadedWindow final : public SdlWindow {
       done.wait(lock, [this] { return !openRequested || lost; });
     }
     if (lost) {
-      *error = PlatformMessageText(PlatformMessage::kDisplayLost);
+      *error = "the display went away";
       return false;
     }
     if (!open) *error = openError;
