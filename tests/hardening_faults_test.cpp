@@ -351,8 +351,15 @@ TEST_F(ShowWindowFaults, LostDisplay_EndsInOrderWithOneLineAndExitCodeOne) {
       shown = own->display();
     }
     LinkShowContent(directory_.path, kAutomaticConfig);
-    const pid_t pid = Spawn({Program("show")}, {"DISPLAY=" + shown, "SDL_AUDIODRIVER=dummy"},
-                            directory_.path, directory_.path / "errors.txt");
+    // SDL keeps a small buffer for each thread that used it, freed only when SDL quits on that
+    // thread; the window thread that the lost display ended leaves its own to the end, which a
+    // sanitizer build would report as a leak in place of the exit code under test.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const pid_t pid = Spawn(
+        {Program("show")},
+        {"DISPLAY=" + shown, "SDL_AUDIODRIVER=dummy",
+         "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"},
+        directory_.path, directory_.path / "errors.txt");
     std::string id;
     for (int attempt = 0; attempt < 200 && id.empty(); ++attempt) {
       std::istringstream ids(CommandOutput("DISPLAY=" + shown +

@@ -4,7 +4,6 @@
 #include "platform/sdl_window.h"
 
 #include <SDL.h>
-#include <cxxabi.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -130,13 +129,19 @@ class ThreadedWindow final : public SdlWindow {
     const std::string failure = StartVideo();
     started.set_value(failure);
     if (!failure.empty()) return;
-    try {
+    {
+      // When the X connection goes this thread is ended inside Serve (sdl_x11.cpp) and unwound;
+      // the guard then tells the show's thread, once Serve's lock is free again. Nothing of SDL
+      // video may be called after that.
+      struct EndedInside {
+        ThreadedWindow* window;
+        bool returned = false;
+        ~EndedInside() {
+          if (!returned) window->MarkLost();
+        }
+      } guard{this};
       Serve();
-    } catch (abi::__forced_unwind&) {
-      // The X connection went and this thread is being ended (sdl_x11.cpp); its lock is free
-      // again by now. Nothing of SDL video may be called any more.
-      MarkLost();
-      throw;
+      guard.returned = true;
     }
     if (DisplayLost()) MarkLost();
     DestroyWindow();
