@@ -93,8 +93,9 @@ bool KeyPending();
 uint8_t ReadKey();  // the next character; 0 when none is pending (callers test KeyPending first)
 // True once the window was closed or lost, or a quit signal arrived.
 bool QuitRequested();
-// The signals that end either program in order: the catchable ones whose default is to end the
-// process, apart from the fault signals, which stay with the default handlers and sanitizers.
+// The signals that end either program in order, as Esc does: those a user, a terminal or a session
+// sends to end a program, and the two user signals. The fault signals stay with the default
+// handlers and the sanitizers.
 inline constexpr int kQuitSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGTERM};
 
 // ---- Clock ----------------------------------------------------------------------------------
