@@ -1,5 +1,6 @@
 // The host audio under load and under odd rates: the callback keeps up over a run of the show in
 // a window, and any configured mixing rate plays and stops promptly.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,7 +20,6 @@
 #include "support/leak_suppressions.h"
 #include "support/processes.h"
 #include "support/audio_fixture.h"
-#include "support/processes.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
@@ -143,41 +143,54 @@ void SendReport() {
   _exit(0);
 }
 
+constexpr auto kWindowRun = 20s;
+// Names the report's descriptor in the child that runs the show.
+constexpr const char* kReportVariable = "AUDIO_IN_WINDOW_REPORT_FD";
+
+// The child's part: the show in a window, ended by SIGTERM after kWindowRun; the report goes out
+// at exit.
+[[noreturn]] void RunShowForReport(int descriptor) {
+  reportFd = descriptor;
+  callbackAllocations = 0;
+  std::string error;
+  if (!platform::StartWindowBackend(&error)) _exit(125);
+  std::atexit(SendReport);
+  std::thread([] {
+    std::this_thread::sleep_for(kWindowRun);
+    kill(getpid(), SIGTERM);
+  }).detach();
+  const char* argv[] = {"show"};
+  ShowMain(1, argv);
+  _exit(124);
+}
+
 // The default content's show in a real window for a while, ended as SIGTERM ends it. Its music
-// plays through SDL's disk driver, which paces itself like a sound card.
+// plays through SDL's disk driver, which paces itself like a sound card. The show runs in a fresh
+// run of this test program (this process has threads, so a forked copy of it may not go on).
 TEST(AudioInWindowTest, CallbackKeepsUpWhileTheShowRuns) {
+  if (const char* descriptor = std::getenv(kReportVariable)) RunShowForReport(std::atoi(descriptor));
   if (!fs::exists(fs::path(CONTENT_DIR) / "KORVANE.MOD")) GTEST_SKIP() << "no content built";
   const XvfbServer server;
   if (!RequireXvfb(server)) return;
   const std::string& display = server.display();
-  constexpr auto kRun = 20s;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    reportFd = fds[1];
-    callbackAllocations = 0;
-    setsid();
-    if (chdir(CONTENT_DIR) != 0) _exit(126);
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    std::string error;
-    if (!platform::StartWindowBackend(&error)) _exit(125);
-    std::atexit(SendReport);
-    std::thread([kRun] {
-      std::this_thread::sleep_for(kRun);
-      kill(getpid(), SIGTERM);
-    }).detach();
-    const char* argv[] = {"show"};
-    ShowMain(1, argv);
-  }
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  ChildSpec spec;
+  spec.argv = {"/proc/self/exe",
+               "--gtest_filter=AudioInWindowTest.CallbackKeepsUpWhileTheShowRuns"};
+  spec.environment = {std::string(kReportVariable) + "=" + std::to_string(fds[1]),
+                      "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
+                      "SDL_DISKAUDIOFILE=/dev/null"};
+  spec.directory = CONTENT_DIR;
+  spec.output = "/dev/null";
+  spec.newSession = true;
+  const pid_t child = SpawnChild(spec);
+  ASSERT_GT(child, 0);
   close(fds[1]);
   WindowRunReport report{};
   size_t got = 0;
-  const auto deadline = std::chrono::steady_clock::now() + kRun + 40s;
+  const auto deadline = std::chrono::steady_clock::now() + kWindowRun + 40s;
   while (got < sizeof report && std::chrono::steady_clock::now() < deadline) {
     pollfd readable = {fds[0], POLLIN, 0};
     if (poll(&readable, 1, 200) <= 0) continue;
@@ -193,7 +206,7 @@ TEST(AudioInWindowTest, CallbackKeepsUpWhileTheShowRuns) {
   const platform::AudioStats& stats = report.stats;
   ASSERT_GT(stats.periodMicros, 0);
   const auto expected =
-      static_cast<uint64_t>(std::chrono::microseconds(kRun).count() / stats.periodMicros);
+      static_cast<uint64_t>(std::chrono::microseconds(kWindowRun).count() / stats.periodMicros);
   EXPECT_GE(stats.callbacks, expected * 9 / 10) << "the device was not kept fed";
   EXPECT_EQ(stats.starvedCallbacks, 0u);
   // A loaded machine may deschedule the audio thread now and then; a pattern of late callbacks

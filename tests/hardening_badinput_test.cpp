@@ -49,6 +49,8 @@ enum class Op {
   kCopyOf,     // the contents of the content file `text`
   kDirectory,
   kUnreadable,
+  kFifo,    // a named pipe that nobody writes
+  kDevice,  // a link to /dev/zero, which never ends
 };
 
 struct Damage {
@@ -100,6 +102,8 @@ const Row kRows[] = {
     {"earths.pcx", "garbage", {Op::kGarbage, 47032}, Expect::kGoesOn},
     {"earths.pcx", "a directory", {Op::kDirectory}, Expect::kSameAs, "", {Op::kMissing}},
     {"earths.pcx", "unreadable", {Op::kUnreadable}, Expect::kSameAs, "", {Op::kMissing}},
+    {"earths.pcx", "a FIFO", {Op::kFifo}, Expect::kSameAs, "", {Op::kMissing}},
+    {"earths.pcx", "a device", {Op::kDevice}, Expect::kSameAs, "", {Op::kMissing}},
 
     {"fonts.pcx", "missing", {Op::kMissing}, Expect::kBlankTitle},
     {"fonts.pcx", "empty", {Op::kEmpty}, Expect::kBlankTitle},
@@ -114,6 +118,9 @@ const Row kRows[] = {
     {"fonts.pcx", "garbage", {Op::kGarbage, 11470}, Expect::kGoesOn},
     {"fonts.pcx", "a directory", {Op::kDirectory}, Expect::kBlankTitle},
     {"fonts.pcx", "unreadable", {Op::kUnreadable}, Expect::kBlankTitle},
+    {"fonts.pcx", "a FIFO", {Op::kFifo}, Expect::kBlankTitle},
+    // The first SIGTERM ends the show (a read waiting on the FIFO once held it).
+    {"fonts.pcx", "a FIFO, in the window", {Op::kFifo}, Expect::kGoesOn, "", {Op::kIntact}, true},
 
     {"tkv.256", "missing", {Op::kMissing}, Expect::kSameAs, "", {Op::kPadWith26, 0}},
     {"tkv.256", "empty", {Op::kEmpty}, Expect::kSameAs, "", {Op::kPadWith26, 0}},
@@ -126,6 +133,8 @@ const Row kRows[] = {
     {"tkv.256", "garbage", {Op::kGarbage, 768}, Expect::kGoesOn},
     {"tkv.256", "a directory", {Op::kDirectory}, Expect::kSameAs, "", {Op::kPadWith26, 0}},
     {"tkv.256", "unreadable", {Op::kUnreadable}, Expect::kSameAs, "", {Op::kPadWith26, 0}},
+    {"tkv.256", "a FIFO", {Op::kFifo}, Expect::kSameAs, "", {Op::kPadWith26, 0}},
+    {"tkv.256", "a device", {Op::kDevice}, Expect::kSameAs, "", {Op::kPadWith26, 0}},
 
     {"fixtime.dat", "missing", {Op::kMissing}, Expect::kSameAsRetrace},
     {"fixtime.dat", "empty", {Op::kEmpty}, Expect::kSameAsRetrace},
@@ -141,6 +150,8 @@ const Row kRows[] = {
     {"fixtime.dat", "garbage, in the window", {Op::kGarbage, 50462}, Expect::kGoesOn, "", {Op::kIntact}, true},
     {"fixtime.dat", "a directory", {Op::kDirectory}, Expect::kSameAsRetrace},
     {"fixtime.dat", "unreadable", {Op::kUnreadable}, Expect::kSameAsRetrace},
+    {"fixtime.dat", "a FIFO", {Op::kFifo}, Expect::kSameAsRetrace},
+    {"fixtime.dat", "a device", {Op::kDevice}, Expect::kSameAsRetrace},
 
     {"MIDAS.CFG", "missing", {Op::kMissing}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
     {"MIDAS.CFG", "empty", {Op::kEmpty}, Expect::kErrorLine, "MIDAS Error: Unexpected end of file"},
@@ -156,6 +167,8 @@ const Row kRows[] = {
     {"MIDAS.CFG", "garbage", {Op::kGarbage, 14}, Expect::kErrorLine, "MIDAS Error: Invalid function arguments"},
     {"MIDAS.CFG", "a directory", {Op::kDirectory}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
     {"MIDAS.CFG", "unreadable", {Op::kUnreadable}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
+    {"MIDAS.CFG", "a FIFO", {Op::kFifo}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
+    {"MIDAS.CFG", "a device", {Op::kDevice}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
 
     {"KORVANE.MOD", "missing", {Op::kMissing}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
     {"KORVANE.MOD", "empty", {Op::kEmpty}, Expect::kErrorLine, "MIDAS Error: Invalid module file"},
@@ -170,6 +183,8 @@ const Row kRows[] = {
     {"KORVANE.MOD", "garbage", {Op::kGarbage, 219398}, Expect::kErrorLine, "MIDAS Error: Invalid module file"},
     {"KORVANE.MOD", "a directory", {Op::kDirectory}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
     {"KORVANE.MOD", "unreadable", {Op::kUnreadable}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
+    {"KORVANE.MOD", "a FIFO", {Op::kFifo}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
+    {"KORVANE.MOD", "a device", {Op::kDevice}, Expect::kErrorLine, "MIDAS Error: File does not exist"},
 };
 // clang-format on
 
@@ -241,6 +256,14 @@ void Apply(const fs::path& dir, const std::string& file, const Damage& damage) {
       fs::remove(path);
       fs::create_directory(path);
       break;
+    case Op::kFifo:
+      fs::remove(path);
+      mkfifo(path.c_str(), 0666);
+      break;
+    case Op::kDevice:
+      fs::remove(path);
+      fs::create_symlink("/dev/zero", path);
+      break;
   }
 }
 
@@ -260,28 +283,17 @@ RunResult Run(const fs::path& dir, const std::vector<std::string>& args, bool as
               std::chrono::milliseconds stopAfter) {
   RunResult result;
   const fs::path errPath = dir / ".err";
-  const pid_t pid = fork();
+  ChildSpec spec;
+  spec.argv = args;
+  spec.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  spec.directory = dir;
+  spec.input = "/dev/null";
+  spec.output = "/dev/null";
+  spec.errorOutput = errPath;
+  spec.newSession = true;
+  spec.user = asNobody ? kNobody : 0;
+  const pid_t pid = SpawnChild(spec);
   if (pid < 0) return result;
-  if (pid == 0) {
-    setsid();
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      _exit(126);
-    }
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
   result.started = true;
   int status = 0;
   bool ended = false;

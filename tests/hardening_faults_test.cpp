@@ -58,24 +58,14 @@ void LinkShowContent(const fs::path& directory, const Bytes& config) {
 // to set and -NAME to unset.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
             const fs::path& directory, const fs::path& errorFile) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  setsid();
-  for (const std::string& setting : environment) {
-    if (setting[0] == '-') {
-      unsetenv(setting.c_str() + 1);
-    } else {
-      putenv(const_cast<char*>(setting.c_str()));
-    }
-  }
-  if (chdir(directory.c_str()) != 0) _exit(126);
-  if (!freopen(errorFile.c_str(), "w", stderr)) _exit(126);
-  if (!freopen("/dev/null", "r", stdin)) _exit(126);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execv(args[0], args.data());
-  _exit(127);
+  ChildSpec spec;
+  spec.argv = argv;
+  spec.environment = environment;
+  spec.directory = directory;
+  spec.input = "/dev/null";
+  spec.errorOutput = errorFile;
+  spec.newSession = true;
+  return SpawnChild(spec);
 }
 
 // Ends a child that a failed assertion left running.
@@ -310,7 +300,7 @@ TEST_F(ShowWindowFaults, NoAudioDevice_AutomaticPlaysSilentlyAnExplicitCardFails
 }
 
 TEST_F(ShowWindowFaults, Signals_EndTheShowThroughItsOrderlyEnd) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : platform::kQuitSignals) {
     SCOPED_TRACE(strsignal(signalNumber));
     fs::remove_all(directory_.path);
     fs::create_directory(directory_.path);
@@ -341,10 +331,65 @@ TEST_F(ShowWindowFaults, ClosingTheWindow_EndsTheShowThroughItsOrderlyEnd) {
   Stop(pid);
 }
 
+// The display taken away: the window system ends the client's connection or destroys its window,
+// or the server goes. The show ends in order with one line and exit code 1, the song stopped.
+TEST_F(ShowWindowFaults, LostDisplay_EndsInOrderWithOneLineAndExitCodeOne) {
+  struct Case {
+    const char* xdotool;  // the command run on the window; nullptr: the server is stopped
+  };
+  constexpr Case kCases[] = {{"windowkill"}, {"windowclose"}, {nullptr}};
+  for (const Case& c : kCases) {
+    const bool stopServer = c.xdotool == nullptr;
+    SCOPED_TRACE(stopServer ? "the server stopped" : c.xdotool);
+    fs::remove_all(directory_.path);
+    fs::create_directory(directory_.path);
+    std::optional<XvfbServer> own;
+    std::string shown = display;
+    if (stopServer) {
+      own.emplace("640x480x24");
+      ASSERT_TRUE(RequireXvfb(*own));
+      shown = own->display();
+    }
+    LinkShowContent(directory_.path, kAutomaticConfig);
+    // SDL keeps a small buffer for each thread that used it, freed only when SDL quits on that
+    // thread; the window thread that the lost display ended leaves its own to the end, which a
+    // sanitizer build would report as a leak in place of the exit code under test.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const pid_t pid = Spawn(
+        {Program("show")},
+        {"DISPLAY=" + shown, "SDL_AUDIODRIVER=dummy",
+         "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"},
+        directory_.path, directory_.path / "errors.txt");
+    std::string id;
+    for (int attempt = 0; attempt < 200 && id.empty(); ++attempt) {
+      std::istringstream ids(CommandOutput("DISPLAY=" + shown +
+                                           " xdotool search --name '^show$' 2>/dev/null"));
+      ids >> id;
+      if (id.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(id.empty()) << ReadText(directory_.path / "errors.txt");
+    std::this_thread::sleep_for(500ms);
+    if (stopServer) {
+      own.reset();
+    } else {
+      const std::string command = "DISPLAY=" + shown + " xdotool " + c.xdotool + " " + id;
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    int status = 0;
+    const bool ended = WaitForExit(pid, &status, 15s);
+    Stop(pid);
+    ASSERT_TRUE(ended) << "show did not end";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadText(directory_.path / "errors.txt"), "show: the display was lost\n");
+    EXPECT_EQ(ReadBytes(directory_.path / "MIDAS.CFG"), kAutomaticConfig);
+  }
+}
+
 // ---- The headless backend ---------------------------------------------------------------------
 
 TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : platform::kQuitSignals) {
     SCOPED_TRACE(strsignal(signalNumber));
     TemporaryDirectory directory("hardening_faults");
     LinkShowContent(directory.path, kAutomaticConfig);
@@ -396,9 +441,10 @@ class SetupFaults : public ::testing::Test {
     if (!tmux_.empty()) std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str());
   }
 
-  // Starts setup in an 80x25 pane in directory, as user (0: this one); its pid goes to "pid" and
-  // the pane stays after it ends, showing its exit code.
-  void Start(const fs::path& directory, uid_t user) {
+  // Starts setup in an 80x25 pane in directory, as user (0: this one), with environment's changes
+  // as env takes them; its pid goes to "pid" and the pane stays after it ends, showing its exit
+  // code.
+  void Start(const fs::path& directory, uid_t user, const std::string& environment = "") {
     // A server of its own for every start: a server just killed may still hold the old socket.
     tmux_ = tmuxBase_ + "_" + std::to_string(++starts_);
     const std::string as = user == 0 ? "" :
@@ -406,7 +452,7 @@ class SetupFaults : public ::testing::Test {
                                std::to_string(user) + " --clear-groups ";
     const fs::path script = directory_.path / "run.sh";
     WriteText(script, "sh -c 'echo $$ > " + (directory_.path / "pid").string() +
-                          "; exec env -u BLASTER -u ULTRASND SDL_AUDIODRIVER=dummy " + as +
+                          "; exec env -u BLASTER -u ULTRASND " + environment + " SDL_AUDIODRIVER=dummy " + as +
                           (directory_.path / "setup").string() + "'\necho exit=$?\nsleep 60\n");
     const std::string start = tmux_ + " new-session -d -x 80 -y 25 -c '" + directory.string() +
                               "' 'sh " + script.string() + "'";
@@ -492,8 +538,26 @@ TEST_F(SetupFaults, SaveFailures_OneErrorLineAndTheOldFileKept) {
   }
 }
 
+// A terminal that cannot place the cursor would show a blank dialog that still saves.
+TEST_F(SetupFaults, TerminalWithoutCursorAddressing_OneLineAndNothingSaved) {
+  for (const char* environment : {"TERM=dumb", "TERM=no-such-terminal", "-u TERM"}) {
+    SCOPED_TRACE(environment);
+    TemporaryDirectory place("hardening_faults");
+    Start(place.path, 0, environment);
+    ASSERT_TRUE(WaitFor("exit=")) << Screen();
+    const std::string screen = Screen();
+    EXPECT_EQ(screen.find("setup: needs a terminal that can place the cursor (check TERM)\n"), 0u)
+        << screen;
+    EXPECT_NE(screen.find("exit=1"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Configuration"), std::string::npos) << screen;
+    ExpectTerminalRestored();
+    EXPECT_TRUE(Entries(place.path).empty()) << "something was saved";
+    KillServer();
+  }
+}
+
 TEST_F(SetupFaults, Signals_SaveNothingAndRestoreTheTerminal) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signalNumber : platform::kQuitSignals) {
     SCOPED_TRACE(strsignal(signalNumber));
     TemporaryDirectory place("hardening_faults");
     WriteBytes(place.path / "MIDAS.CFG", kOldConfig);

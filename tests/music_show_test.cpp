@@ -21,6 +21,7 @@
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
 #include "support/files.h"
+#include "support/processes.h"
 #include "support/program_state.h"
 #include "soundsystem/testing.h"
 
@@ -56,28 +57,23 @@ ProcessResult RunShow(const fs::path& dir, std::vector<std::string> args, const 
   const std::string program = std::string(BINARY_DIR) + "/show";
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    dup2(pipeEnds[1], STDERR_FILENO);
-    const int devNull = open("/dev/null", O_RDWR);
-    dup2(devNull, STDIN_FILENO);
-    dup2(devNull, STDOUT_FILENO);
-    close(pipeEnds[0]);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", audioDriver, 1);
-    // SDL keeps a few blocks until the process ends; a sanitizer build would report them as
-    // leaks and change the exit code under test.
-    const char* sanitizer = getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0").c_str(),
-           1);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  // SDL keeps a few blocks until the process ends; a sanitizer build would report them as
+  // leaks and change the exit code under test.
+  const char* sanitizer = getenv("ASAN_OPTIONS");
+  ChildSpec spec;
+  spec.argv = {program};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.environment = {"SDL_VIDEODRIVER=dummy", std::string("SDL_AUDIODRIVER=") + audioDriver,
+                      "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"};
+  spec.directory = dir;
+  spec.input = "/dev/null";
+  spec.output = "/dev/null";
+  spec.errorDescriptor = pipeEnds[1];
+  spec.newSession = true;
+  // The read end stays out of the child, so that its end is seen when the child ends.
+  fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(pipeEnds[1], F_SETFD, FD_CLOEXEC);
+  const pid_t child = SpawnChild(spec);
   close(pipeEnds[1]);
   ProcessResult result;
   const auto start = std::chrono::steady_clock::now();

@@ -58,13 +58,10 @@ class PlatformWindow : public ::testing::Test {
   }
   static pid_t StartShow() {
     std::filesystem::create_directories(CONTENT_DIR);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(CONTENT_DIR) != 0) _exit(126);
-      const std::string program = std::string(BINARY_DIR) + "/show";
-      execl(program.c_str(), program.c_str(), "/M", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    ChildSpec spec;
+    spec.argv = {std::string(BINARY_DIR) + "/show", "/M"};
+    spec.directory = CONTENT_DIR;
+    const pid_t pid = SpawnChild(spec);
     return pid;
   }
 };

@@ -102,8 +102,9 @@ TEST_F(TerminalTest, SoundBlasterProFromBlaster_DrawsSavesAndSaysSo) {
 }
 
 TEST_F(TerminalTest, EscAndInterrupt_SaveNothing) {
-  // Esc in the first menu at once; Ctrl-C inside the port entry box.
-  for (const char* keys : {"Escape", "Enter Down Down Down Down Down Down Enter 2 C-c"}) {
+  // Esc in the first menu at once; Ctrl-C inside the port entry box; Ctrl-\ in the first menu.
+  for (const char* keys :
+       {"Escape", "Enter Down Down Down Down Down Down Enter 2 C-c", "'C-\\'"}) {
     SCOPED_TRACE(keys);
     ASSERT_TRUE(Start(""));
     ASSERT_TRUE(WaitFor("Select Sound Card")) << Screen();
@@ -113,6 +114,38 @@ TEST_F(TerminalTest, EscAndInterrupt_SaveNothing) {
     EXPECT_FALSE(fs::exists(directory_ / "MIDAS.CFG"));
     std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str());
   }
+}
+
+// Shrunk below 80x25 and grown back, the terminal shows the whole screen again, cell for cell,
+// whatever the terminal did to its cells meanwhile (here: text written over them, as a terminal
+// that rewraps its lines or drops them does).
+TEST_F(TerminalTest, ShrunkAndGrownBack_RedrawsTheWholeScreen) {
+  ASSERT_TRUE(Start(""));
+  ASSERT_TRUE(WaitFor("Select Sound Card")) << Screen();
+  const std::string tty = CommandOutput(tmux_ + " display-message -p '#{pane_tty}'");
+  ASSERT_FALSE(tty.empty());
+  auto resize = [&](const char* size) {
+    std::system((tmux_ + " resize-window " + size).c_str());
+  };
+  resize("-x 90 -y 28");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string before = Screen(true);
+  for (const char* size : {"-x 60 -y 20", "-x 79 -y 28", "-x 90 -y 24"}) {
+    SCOPED_TRACE(size);
+    resize(size);
+    ASSERT_TRUE(WaitFor("Please make the terminal at least 80x25.")) << Screen();
+    std::system(("for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do printf "
+                 "'stale text '; done > " + tty.substr(0, tty.find('\n'))).c_str());
+    resize("-x 90 -y 28");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Screen(true) != before && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(Screen(true), before);
+  }
+  Keys("Down Down Escape");  // the keys still work as before
+  ASSERT_TRUE(WaitFor("exit=0")) << Screen();
+  EXPECT_NE(Screen().find("Configuration NOT saved"), std::string::npos) << Screen();
 }
 
 TEST(SetupProgram, WithoutATerminal_OneLineAndExitCodeOne) {

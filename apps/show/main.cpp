@@ -1,5 +1,6 @@
 // `show`: the picture show in a window, with the host's audio.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -9,10 +10,38 @@
 // read buffer to the end that SDL cannot free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
+namespace {
+
+constexpr const char* kHelpArguments[] = {"--help", "-h", "/?"};
+
+constexpr const char* kUsage =
+    "Usage: show [/M | /F]\n"
+    "Plays the picture show and its song in a window; Esc ends it.\n"
+    "  /M  without music\n"
+    "  /F  pace the frames by the display's retrace instead of \"fixtime.dat\"\n"
+    "Only the first argument counts. The pictures, fonts, song, \"fixtime.dat\" and \"MIDAS.CFG\"\n"
+    "(written by setup) are read from the current directory.\n";
+
+bool AsksForHelp(int argc, char** argv) {
+  if (argc < 2 || argv[1] == nullptr) return false;
+  for (const char* help : kHelpArguments) {
+    if (std::strcmp(argv[1], help) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::string error;
   if (!platform::StartWindowBackend(&error)) {
-    std::fprintf(stderr, "show: cannot open a window: %s\n", error.c_str());
+    std::fprintf(stderr, "%s%s\n",
+                 platform::PlatformMessageText(platform::PlatformMessage::kCannotOpenWindow),
+                 error.c_str());
     return 1;
   }
   ShowMain(argc, argv);

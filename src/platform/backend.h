@@ -93,9 +93,15 @@ std::unique_ptr<AudioOutput> MakeHostAudio();
 void ClearBackend();
 // Makes backend the current one and installs the signal and out-of-memory handlers.
 void UseBackend(std::unique_ptr<Backend> backend);
+// Makes each of kQuitSignals a quit request (QuitRequested), without restarting a waiting read.
+void CatchQuitSignals();
 
 void PushKey(uint8_t code);
 void RequestQuit();
+// The display went away (the connection or the window): a quit request whose orderly end exits
+// with 1 and the line kDisplayLost. Only sets atomics, so any thread or an error handler may call it.
+void LoseDisplay();
+bool DisplayLost();
 int64_t ClockStartHundredths();  // as given to MarkClockStart; -1 before
 bool ClockStarted();
 

@@ -1,18 +1,15 @@
 // DOS file names are case-insensitive: content copied from a DOS disk is often all upper-case, so
 // a name that is absent as given is looked up ignoring case in its directory.
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
-
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -41,11 +38,24 @@ std::string FindIgnoringCase(const std::string& name) {
 
 }  // namespace
 
+// Only a regular file counts: a FIFO or a device in its place could block the open or a read for
+// ever, or never end, so it is treated as a file that cannot be read.
 FILE* OpenForRead(const std::string& name) {
   std::string path = name;
   if (!Exists(path)) path = FindIgnoringCase(name);
-  if (path.empty() || IsDirectory(path)) return nullptr;
-  return std::fopen(path.c_str(), "rb");
+  if (path.empty()) return nullptr;
+  // Without O_NONBLOCK, opening a FIFO that nobody writes would wait for a writer.
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  FILE* file = fdopen(descriptor, "rb");
+  if (!file) close(descriptor);
+  return file;
 }
 
 std::string ResolveWriteName(const std::string& name) {

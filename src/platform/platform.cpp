@@ -10,6 +10,8 @@
 #include <mutex>
 #include <new>
 
+#include <unistd.h>
+
 #include "platform/backend.h"
 #include "platform/testing.h"
 
@@ -50,10 +52,24 @@ struct PlatformState {
   std::mutex keyMutex;  // the window's event thread pushes keys too
   std::deque<uint8_t> keyBuffer;
   std::atomic<bool> quitRequested{false};  // set by the signal handler as well
+  std::atomic<bool> displayLost{false};    // set on the window thread, from X's error handlers
 
   int64_t clockStartHundredths = -1;
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+struct PlatformMessageRow {
+  PlatformMessage id;
+  const char* text;
+};
+constexpr PlatformMessageRow kPlatformMessages[] = {
+    {PlatformMessage::kCannotOpenWindow, "show: cannot open a window: "},
+    {PlatformMessage::kDisplayLost, "show: the display was lost"},
+    {PlatformMessage::kNeedsTerminal, "setup: needs a terminal"},
+    {PlatformMessage::kNeedsAddressableTerminal,
+     "setup: needs a terminal that can place the cursor (check TERM)"},
+    {PlatformMessage::kTerminalTooSmall, "Please make the terminal at least 80x25."},
+};
 
 PlatformState state;
 
@@ -85,20 +101,23 @@ void LoadDefaultPalette() {
 
 void OnQuitSignal(int) { state.quitRequested.store(true); }
 
+// The program's own thread: the only one that may close the window and the audio, as both wait
+// for their threads.
+bool OnProgramThread() { return gettid() == getpid(); }
+
 [[noreturn]] void OutOfMemory() {
   // No throwing here: this also serves as the new_handler, which may not throw anything else.
-  if (state.textModeHook) state.textModeHook();
-  StopCurrent();
+  if (OnProgramThread()) {
+    if (state.textModeHook) state.textModeHook();
+    StopCurrent();
+  }
   std::fflush(nullptr);
   std::_Exit(kOutOfMemoryExitCode);
 }
 
 void InstallProcessHandlers() {
   std::set_new_handler([] { OutOfMemory(); });
-  struct sigaction action {};
-  action.sa_handler = OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
+  detail::CatchQuitSignals();
 }
 
 }  // namespace
@@ -119,6 +138,7 @@ void ClearBackend() {
     state.keyBuffer.clear();
   }
   state.quitRequested.store(false);
+  state.displayLost.store(false);
   state.clockStartHundredths = -1;
 }
 
@@ -127,12 +147,28 @@ void UseBackend(std::unique_ptr<Backend> backend) {
   InstallProcessHandlers();
 }
 
+void CatchQuitSignals() {
+  // No restart: a read waiting on a terminal or a pipe returns, and the program sees the request.
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
+}
+
 void PushKey(uint8_t code) {
   std::lock_guard lock(state.keyMutex);
   state.keyBuffer.push_back(code);
 }
 
 void RequestQuit() { state.quitRequested.store(true); }
+
+void LoseDisplay() {
+  state.displayLost.store(true);
+  state.quitRequested.store(true);
+}
+
+bool DisplayLost() { return state.displayLost.load(); }
 
 int64_t ClockStartHundredths() { return state.clockStartHundredths; }
 bool ClockStarted() { return state.clockStartHundredths >= 0; }
@@ -190,7 +226,8 @@ void SetVideoMode(uint8_t mode) {
     LoadDefaultPalette();
     std::string error;
     if (!CurrentBackend().OpenDisplay(&error)) {
-      std::fprintf(stderr, "show: cannot open a window: %s\n", error.c_str());
+      std::fprintf(stderr, "%s%s\n", PlatformMessageText(PlatformMessage::kCannotOpenWindow),
+                   error.c_str());
       Exit(1);
     }
     state.videoMode = mode;
@@ -264,11 +301,27 @@ void* Allocate(size_t bytes) {
 void Free(void* block) { std::free(block); }
 
 void Exit(int code) {
+  if (!OnProgramThread()) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
   if (state.textModeHook) state.textModeHook();
   StopCurrent();
+  // Losing the display is a failure, also when the show then ended in order.
+  if (state.displayLost.load() && code == 0) {
+    ConsoleLine(PlatformMessageText(PlatformMessage::kDisplayLost));
+    code = 1;
+  }
   if (state.throwOnExit) throw ProgramExit{code};
   std::fflush(nullptr);
   std::exit(code);
+}
+
+const char* PlatformMessageText(PlatformMessage message) {
+  for (const PlatformMessageRow& row : kPlatformMessages) {
+    if (row.id == message) return row.text;
+  }
+  return "";
 }
 
 bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) {

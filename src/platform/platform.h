@@ -4,6 +4,7 @@
 // talks to SDL or curses.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -86,11 +87,16 @@ void UnpacedFrame();
 // ---- Keyboard -------------------------------------------------------------------------------
 
 // A DOS-style key buffer: an ordinary key is its character code, an extended key two characters,
-// 0 and then its PC scan code. Closing the window, SIGINT and SIGTERM make the buffer yield Esc.
+// 0 and then its PC scan code. Closing or losing the window and the quit signals (QuitSignals)
+// make the buffer yield Esc.
 bool KeyPending();
 uint8_t ReadKey();  // the next character; 0 when none is pending (callers test KeyPending first)
-// True once the window was closed or SIGINT, SIGTERM or SIGHUP arrived.
+// True once the window was closed or lost, or a quit signal arrived.
 bool QuitRequested();
+// The signals that end either program in order, as Esc does: those a user, a terminal or a session
+// sends to end a program, and the two user signals. The fault signals stay with the default
+// handlers and the sanitizers.
+inline constexpr int kQuitSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGTERM};
 
 // ---- Clock ----------------------------------------------------------------------------------
 
@@ -122,13 +128,27 @@ std::string ResolveWriteName(const std::string& name);
 // there is no terminal.
 void ConsoleLine(const std::string& line);
 
+// ---- Messages -------------------------------------------------------------------------------
+
+// The lines the platform itself writes, from one table.
+enum class PlatformMessage {
+  kCannotOpenWindow,   // followed by the reason
+  kDisplayLost,        // the window or the connection to the display went away
+  kNeedsTerminal,      // setup without a terminal
+  kNeedsAddressableTerminal,  // setup on a terminal that cannot place the cursor
+  kTerminalTooSmall,
+};
+const char* PlatformMessageText(PlatformMessage message);
+
 // ---- Memory and exit ------------------------------------------------------------------------
 
 inline constexpr int kOutOfMemoryExitCode = 203;
 // Allocates bytes; a failure ends the program at once with exit code 203.
 void* Allocate(size_t bytes);
 void Free(void* block);
-// Ends the program with code (closing the window and audio first).
+// Ends the program with code (closing the window and audio first). After the display was lost an
+// orderly end (code 0) says so in one line and exits with 1. Called on another thread than the
+// program's own, it ends the process at once: closing from there would wait on itself.
 [[noreturn]] void Exit(int code);
 
 // ---- Audio output ---------------------------------------------------------------------------

@@ -89,24 +89,31 @@ class ThreadedWindow final : public SdlWindow {
   bool Open(std::string* error) override {
     std::unique_lock lock(mutex);
     if (open) return true;
-    openRequested = true;
-    wake.notify_all();
-    done.wait(lock, [this] { return !openRequested; });
+    if (!lost) {
+      openRequested = true;
+      wake.notify_all();
+      done.wait(lock, [this] { return !openRequested || lost; });
+    }
+    if (lost) {
+      *error = "the display went away";
+      return false;
+    }
     if (!open) *error = openError;
     return open;
   }
 
+  // After the display was lost there is nothing left to close, and maybe no thread to ask.
   void Close() override {
     std::unique_lock lock(mutex);
-    if (!open) return;
+    if (!open || lost) return;
     closeRequested = true;
     wake.notify_all();
-    done.wait(lock, [this] { return !closeRequested; });
+    done.wait(lock, [this] { return !closeRequested || lost; });
   }
 
   void Submit(const uint8_t* page0, const uint8_t* newDac) override {
     std::lock_guard lock(mutex);
-    if (!open) return;
+    if (!open || lost) return;
     // Most ticks of a wait change nothing; those cost one comparison and no present.
     if (std::memcmp(pixels, page0, kScreenBytes) == 0 && std::memcmp(dac, newDac, 768) == 0) return;
     std::memcpy(pixels, page0, kScreenBytes);
@@ -117,13 +124,47 @@ class ThreadedWindow final : public SdlWindow {
 
  private:
   // The window thread: starts video, then serves open and close requests, presents what was
-  // submitted and looks at the events until the window object goes.
+  // submitted and looks at the events until the window object goes or the display is lost.
   void Run(std::promise<std::string>& started) {
     const std::string failure = StartVideo();
     started.set_value(failure);
     if (!failure.empty()) return;
+    {
+      // When the X connection goes this thread is ended inside Serve (sdl_x11.cpp) and unwound;
+      // the guard then tells the show's thread, once Serve's lock is free again. Nothing of SDL
+      // video may be called after that.
+      struct EndedInside {
+        ThreadedWindow* window;
+        bool returned = false;
+        ~EndedInside() {
+          if (!returned) window->MarkLost();
+        }
+      } guard{this};
+      Serve();
+      guard.returned = true;
+    }
+    if (DisplayLost()) MarkLost();
+    DestroyWindow();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // frees what SDL keeps for all
+  }
+
+  // Tells the show's thread, which may wait for an open or a close, that no window is left.
+  void MarkLost() {
+    {
+      std::lock_guard lock(mutex);
+      lost = true;
+      open = false;
+      openRequested = false;
+      closeRequested = false;
+    }
+    done.notify_all();
+  }
+
+  void Serve() {
     std::unique_lock lock(mutex);
-    while (!quitRequested) {
+    // A destroyed window shows as a protocol error that marks the display lost.
+    while (!quitRequested && !DisplayLost()) {
       ServeRequests();
       if (!open) {
         wake.wait(lock);
@@ -135,9 +176,6 @@ class ThreadedWindow final : public SdlWindow {
       lock.lock();
       WaitForWork(lock);
     }
-    DestroyWindow();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();  // frees what SDL keeps for all
   }
 
   // Starts SDL's video subsystem; empty on success, else the reason.
@@ -168,7 +206,10 @@ class ThreadedWindow final : public SdlWindow {
   void ServeRequests() {
     if (openRequested) {
       open = CreateWindow(&openError);
-      if (open) std::memset(pixels, 0, sizeof pixels);
+      if (open) {
+        std::memset(pixels, 0, sizeof pixels);
+        WatchX11Connection(window);
+      }
       openRequested = false;
       done.notify_all();
     }
@@ -250,7 +291,7 @@ class ThreadedWindow final : public SdlWindow {
 
   void DestroyWindow() {
     if (staging) SDL_FreeSurface(staging);
-    if (window) SDL_DestroyWindow(window);
+    if (window) DestroySdlWindow(window);
     staging = nullptr;
     window = nullptr;
     lastSurface = nullptr;
@@ -405,6 +446,7 @@ class ThreadedWindow final : public SdlWindow {
   bool openRequested = false;
   bool closeRequested = false;
   bool open = false;
+  bool lost = false;  // the display went away: no window, maybe no thread any more
   std::string openError;
   bool fresh = false;    // a submitted picture not yet presented
   bool exposed = false;  // the window needs drawing again

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+struct SDL_Window;
+
 namespace platform::detail {
 
 class SdlWindow {
@@ -20,5 +22,12 @@ class SdlWindow {
 
 // Starts the thread and SDL's video subsystem; nullptr with a reason when video cannot start.
 std::unique_ptr<SdlWindow> StartSdlWindow(std::string* error);
+
+// On the window thread, for a window on X: a lost connection or a destroyed window marks the
+// display lost (LoseDisplay) instead of ending the process; a lost connection ends the thread.
+// Does nothing for other video drivers or where the build has no X.
+void WatchX11Connection(SDL_Window* window);
+// SDL_DestroyWindow, and on X the server's answers taken while those handlers are in place.
+void DestroySdlWindow(SDL_Window* window);
 
 }  // namespace platform::detail

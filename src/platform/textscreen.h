@@ -33,10 +33,10 @@ void WriteTextCell(int column, int row, TextCell cell);
 // Places the cursor; a position off the 80x25 screen hides it.
 void SetTextCursor(int column, int row);
 // Waits for one key byte, without echo (an extended key yields 0, then its scan code on the next
-// call). The screen is brought up to date first. After SIGINT, SIGTERM or SIGHUP, or once the
+// call). The screen is brought up to date first. After a quit signal (kQuitSignals), or once the
 // screen has ended, every read gets Esc.
 uint8_t ReadTextKey();
-bool TextScreenInterrupted();  // one of those signals arrived
+bool TextScreenInterrupted();  // a quit signal arrived
 
 // A line of console output after the text screen: the terminal backend writes it to the restored
 // terminal; the headless one keeps it and writes it into the cells at the cursor row.

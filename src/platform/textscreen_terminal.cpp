@@ -18,8 +18,6 @@
 namespace platform::detail {
 namespace {
 
-constexpr const char* kNeedsTerminal = "setup: needs a terminal";
-constexpr const char* kTooSmall = "Please make the terminal at least 80x25.";
 constexpr int kReadTimeoutMs = 100;  // how often a waiting key read looks for a signal
 
 // Text colour numbers (blue is 1, red is 4) to the terminal's (red is 1, blue is 4).
@@ -41,7 +39,6 @@ constexpr ExtendedKey kExtendedKeys[] = {
 
 // Everything the terminal keeps between calls.
 struct TerminalState {
-  volatile std::sig_atomic_t interrupted = 0;  // set by the signal handler
   bool active = false;
   bool endRegistered = false;  // the atexit routine that gives the terminal back
   int savedStderr = -1;
@@ -52,18 +49,7 @@ struct TerminalState {
 
 TerminalState state;
 
-void OnSignal(int) { state.interrupted = 1; }
 void EndAtExit() { TerminalEnd(); }
-
-void InstallSignalHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a waiting read returns at once
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-}
 
 bool TerminalLargeEnough() { return LINES >= kTextRows && COLS >= kTextColumns; }
 
@@ -102,7 +88,7 @@ CursesLook LookOf(uint8_t attribute) {
 void DrawTooSmall() {
   erase();
   curs_set(0);
-  mvaddnstr(0, 0, kTooSmall, COLS > 0 ? COLS : 0);
+  mvaddnstr(0, 0, PlatformMessageText(PlatformMessage::kTerminalTooSmall), COLS > 0 ? COLS : 0);
   refresh();
 }
 
@@ -139,14 +125,22 @@ void QueueKey(int status, wint_t key) {
 
 bool TerminalStart(std::string* error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    if (error) *error = kNeedsTerminal;
+    if (error) *error = PlatformMessageText(PlatformMessage::kNeedsTerminal);
     return false;
   }
   std::setlocale(LC_ALL, "");
   // The cells are shown as Unicode; a terminal left in the C locale still gets UTF-8.
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
-    if (error) *error = kNeedsTerminal;
+  // An unknown terminal, or one that cannot place the cursor (TERM=dumb), would show a blank
+  // dialog that still takes keys and saves what the user never saw.
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  const char* placeCursor = screen ? tigetstr("cup") : nullptr;
+  if (placeCursor == nullptr || placeCursor == reinterpret_cast<const char*>(-1)) {
+    if (screen) {
+      endwin();
+      delscreen(screen);
+    }
+    if (error) *error = PlatformMessageText(PlatformMessage::kNeedsAddressableTerminal);
     return false;
   }
   state.active = true;
@@ -169,8 +163,7 @@ bool TerminalStart(std::string* error) {
   for (short& pair : state.colourPairs) pair = 0;
   state.nextPair = 1;
   state.pendingBytes.clear();
-  state.interrupted = 0;
-  InstallSignalHandlers();
+  CatchQuitSignals();
   return true;
 }
 
@@ -186,11 +179,12 @@ void TerminalEnd() {
   }
 }
 
-bool TerminalInterrupted() { return state.interrupted != 0; }
+// A quit signal: setup ends as on Esc.
+bool TerminalInterrupted() { return platform::QuitRequested(); }
 
 // Shows the 80x25 cells, centred in a larger terminal.
 void TerminalDraw() {
-  if (!state.active || state.interrupted) return;
+  if (!state.active || TerminalInterrupted()) return;
   if (!TerminalLargeEnough()) {
     DrawTooSmall();
     return;
@@ -219,19 +213,23 @@ void TerminalDraw() {
 
 int TerminalReadByte() {
   while (state.pendingBytes.empty()) {
-    if (state.interrupted || !state.active) return -1;
+    if (TerminalInterrupted() || !state.active) return -1;
     wint_t key = 0;
     const int status = get_wch(&key);
     if (status == ERR) continue;  // the timeout, or a signal
     if (status == KEY_CODE_YES && key == KEY_RESIZE) {
-      erase();
+      // A resized terminal may have dropped, rewrapped or kept any of its cells and moved its
+      // cursor, so curses's picture of it no longer holds. Leaving and entering curses mode
+      // again makes the next refresh start from an unknown cursor and send every cell.
+      endwin();
+      clear();
       TerminalDraw();
       continue;
     }
     if (!TerminalLargeEnough()) continue;  // nothing on screen to act on
     QueueKey(status, key);
   }
-  if (state.interrupted) return -1;
+  if (TerminalInterrupted()) return -1;
   const uint8_t byte = state.pendingBytes.front();
   state.pendingBytes.pop_front();
   return byte;

@@ -1,25 +1,110 @@
 #include "support/processes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+
+extern char** environ;
+
+namespace {
+
+// The environment spec asks for, as NAME=VALUE strings.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+  std::vector<std::string> result;
+  for (char** entry = environ; entry && *entry; ++entry) result.emplace_back(*entry);
+  for (const std::string& change : changes) {
+    const bool remove = !change.empty() && change[0] == '-';
+    const std::string name =
+        remove ? change.substr(1) : change.substr(0, change.find('='));
+    std::erase_if(result, [&](const std::string& entry) {
+      return entry.compare(0, name.size(), name) == 0 && entry.size() > name.size() &&
+             entry[name.size()] == '=';
+    });
+    if (!remove) result.push_back(change);
+  }
+  return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child: opens path as descriptor target; false on failure.
+bool OpenAs(const char* path, int flags, int target) {
+  const int descriptor = open(path, flags, 0666);
+  if (descriptor < 0) return false;
+  if (descriptor != target) {
+    if (dup2(descriptor, target) < 0) return false;
+    close(descriptor);
+  }
+  return true;
+}
+
+}  // namespace
+
+pid_t SpawnChild(const ChildSpec& spec) {
+  std::vector<std::string> argv = spec.argv;
+  std::vector<std::string> environment = ChildEnvironment(spec.environment);
+  const std::vector<char*> argvPointers = Pointers(argv);
+  const std::vector<char*> environmentPointers = Pointers(environment);
+  const char* directory = spec.directory.empty() ? nullptr : spec.directory.c_str();
+  const char* input = spec.input.empty() ? nullptr : spec.input.c_str();
+  const char* output = spec.output.empty() ? nullptr : spec.output.c_str();
+  const char* errorOutput = spec.errorOutput.empty() ? nullptr : spec.errorOutput.c_str();
+  constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC;
+
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // From here to execve only async-signal-safe calls.
+  if (spec.newSession) setsid();
+  if (input && !OpenAs(input, O_RDONLY, STDIN_FILENO)) _exit(126);
+  if (output && !OpenAs(output, kWriteFlags, STDOUT_FILENO)) _exit(126);
+  if (errorOutput && !OpenAs(errorOutput, kWriteFlags, STDERR_FILENO)) _exit(126);
+  if (spec.outputDescriptor >= 0 && dup2(spec.outputDescriptor, STDOUT_FILENO) < 0) _exit(126);
+  if (spec.errorDescriptor >= 0 && dup2(spec.errorDescriptor, STDERR_FILENO) < 0) _exit(126);
+  if (directory && chdir(directory) != 0) _exit(126);
+  if (spec.user != 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(spec.user) != 0 || setuid(spec.user) != 0)) {
+    _exit(126);
+  }
+  execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
+  _exit(127);
+}
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path ? path : "/usr/bin:/bin";
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string directory = rest.substr(0, colon);
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+    const std::string candidate = (directory.empty() ? "." : directory) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return name;
+}
 
 XvfbServer::XvfbServer(const char* screen) {
   int fds[2];
   if (pipe(fds) != 0) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // The read end must not stay open in Xvfb, or the end of its output would never be seen.
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  ChildSpec spec;
+  spec.argv = {FindProgram("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+               "-nolisten", "tcp"};
+  pid_ = SpawnChild(spec);
   close(fds[1]);
   // Xvfb writes the display number it took once it accepts clients; EOF means it failed.
   std::string number;

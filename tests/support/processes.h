@@ -1,10 +1,36 @@
-// Child processes for tests: an Xvfb display, waiting for a child with a limit, a command's output.
+// Child processes for tests: starting a program, an Xvfb display, waiting for a child with a
+// limit, a command's output.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <string>
+#include <vector>
+
+// How SpawnChild starts a program. Everything is prepared before the fork: a test process has
+// threads, and between fork and exec the child may only make async-signal-safe calls (a setenv
+// there can wait forever on an allocator lock that another thread held at the fork).
+struct ChildSpec {
+  std::vector<std::string> argv;  // argv[0] is the program's path (no search along PATH)
+  // Changes to this process's environment: "NAME=VALUE" sets, "-NAME" removes.
+  std::vector<std::string> environment;
+  std::string directory;    // where the child starts; empty: here
+  std::string input;        // file for standard input; empty: inherited
+  std::string output;       // file for standard output (created or truncated); empty: inherited
+  std::string errorOutput;  // the same for standard error
+  int outputDescriptor = -1;  // put in place of standard output (e.g. a pipe's end); -1: none
+  int errorDescriptor = -1;   // the same for standard error
+  bool newSession = false;  // setsid: no controlling terminal
+  uid_t user = 0;           // nonzero: the child drops its groups and runs as this user and group
+};
+
+// Forks and execs spec; the child's pid, or -1 when fork fails. A child that cannot set itself
+// up ends with 126, one whose program cannot run with 127.
+pid_t SpawnChild(const ChildSpec& spec);
+
+// The full path of a program found along PATH; name itself when none is found.
+std::string FindProgram(const std::string& name);
 
 // An Xvfb server on a display number it picks itself, stopped when the object goes.
 class XvfbServer {
