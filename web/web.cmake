@@ -47,6 +47,8 @@ target_link_options(show_web PRIVATE
   -O2
   -sASYNCIFY=1
   -sASYNCIFY_STACK_SIZE=65536
+  # libopenmpt never waits: left uninstrumented, it stays smaller and mixes faster.
+  "SHELL:-sASYNCIFY_REMOVE=[\"OpenMPT::*\",\"openmpt::*\",\"mpt::*\"]"
   -sMODULARIZE=1
   -sEXPORT_NAME=createShow
   -sENVIRONMENT=web

@@ -1,5 +1,6 @@
 // `show` in the page. The page passes the command line: the show's own switches ("/M", "/F"), or
-// "--trace N", which runs the show on the headless backend's virtual clock as `capture /M /F
+// "--warm-up", which loads and renders a little of the song once so that the browser has compiled
+// that code well before a run needs it, or "--trace N", which runs the show on the headless backend's virtual clock as `capture /M /F
 // --trace` does and hands the first N trace lines to the page. The content lies in /show.
 #include <emscripten.h>
 #include <unistd.h>
@@ -10,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "show/show.h"
+#include "soundsystem/soundsystem.h"
 
 namespace {
 
@@ -69,10 +72,22 @@ int RunTrace(uint32_t frames) {
   return 0;
 }
 
+// A second of the song through the player, thrown away.
+int WarmUp() {
+  std::string error;
+  OfflineRender* render = OpenOfflineRender("KORVANE.MOD", 44100, 2, 16, &error);
+  if (render == nullptr) return 0;
+  std::vector<uint8_t> samples(44100 * 4);
+  RenderOffline(render, samples.data(), samples.size());
+  CloseOfflineRender(render);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (chdir("/show") != 0) std::perror("show: /show");
+  if (argc >= 2 && std::strcmp(argv[1], "--warm-up") == 0) return WarmUp();
   if (argc >= 3 && std::strcmp(argv[1], "--trace") == 0) {
     return RunTrace(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
   }

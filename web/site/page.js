@@ -54,7 +54,24 @@
   window.addEventListener('resize', fitCanvas);
   fitCanvas();
 
+  // With window.showProbe set (by the tests), each picture drawn is identified as a trace line
+  // identifies a frame: the CRC-32 of page 0 and of the DAC.
+  const crcTable = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (let i = 0; i < bytes.length; ++i) c = crcTable[(c ^ bytes[i]) & 0xFF] ^ (c >>> 8);
+    return ((c ^ 0xFFFFFFFF) >>> 0).toString(16).padStart(8, '0');
+  }
+
   function present(page0, dac) {
+    if (window.showProbe) {
+      stats.lastPicture = {tick: stats.frames - 1, showTime: stats.showTime, page: crc32(page0),
+                           dac: crc32(dac)};
+    }
     // 6-bit DAC values widened with their top bits repeated: 63 is 255.
     for (let i = 0; i < 256; ++i) {
       const r = dac[i * 3], g = dac[i * 3 + 1], b = dac[i * 3 + 2];
@@ -184,48 +201,72 @@
   const audioWanted = () => typeof AudioContext === 'function' ||
                             typeof webkitAudioContext === 'function';
 
-  // Made within the gesture that starts the first run, so that the browser lets it play.
-  async function prepareAudio() {
+  let pending = [];  // messages for an output that is not ready yet
+
+  // Made within the gesture that starts the first run, so that the browser lets it play. The run
+  // starts at once; what it mixes before the output is ready waits here and plays from then.
+  function prepareAudio() {
     if (audioContext || !audioWanted()) return;
     const Context = window.AudioContext || window.webkitAudioContext;
     audioContext = new Context({latencyHint: 'playback'});
     audioContext.resume().catch(() => {});
     gain = audioContext.createGain();
+    gain.gain.value = muted ? 0 : 1;
     gain.connect(audioContext.destination);
-    if (audioContext.audioWorklet) {
-      try {
-        await audioContext.audioWorklet.addModule('audio.js');
-        output = new AudioWorkletNode(audioContext, 'show-output',
-                                      {numberOfInputs: 0, outputChannelCount: [2]});
-        output.port.onmessage = (event) => Object.assign(stats.audio, event.data);
-        output.connect(gain);
-        stats.audio.kind = 'worklet';
-        return;
-      } catch (error) {
-        output = null;  // falls back to the script processor below
-      }
-    }
-    fallbackQueue = new HeldQueue(audioContext.sampleRate);
-    output = audioContext.createScriptProcessor(2048, 0, 2);
-    output.onaudioprocess = (event) => {
-      const buffer = event.outputBuffer;
-      fallbackQueue.render(buffer.getChannelData(0), buffer.getChannelData(1));
-      Object.assign(stats.audio, fallbackQueue.counters());
+    const useScriptProcessor = () => {
+      fallbackQueue = new HeldQueue(audioContext.sampleRate);
+      const node = audioContext.createScriptProcessor(2048, 0, 2);
+      node.onaudioprocess = (event) => {
+        const buffer = event.outputBuffer;
+        fallbackQueue.render(buffer.getChannelData(0), buffer.getChannelData(1));
+        Object.assign(stats.audio, fallbackQueue.counters());
+      };
+      stats.audio.kind = 'script-processor';
+      outputReady(node);
     };
-    output.connect(gain);
-    stats.audio.kind = 'script-processor';
+    if (!audioContext.audioWorklet) {
+      useScriptProcessor();
+      return;
+    }
+    audioContext.audioWorklet.addModule('audio.js').then(() => {
+      const node = new AudioWorkletNode(audioContext, 'show-output',
+                                        {numberOfInputs: 0, outputChannelCount: [2]});
+      node.port.onmessage = (event) => Object.assign(stats.audio, event.data);
+      stats.audio.kind = 'worklet';
+      outputReady(node);
+    }, useScriptProcessor);
   }
 
-  function sendToOutput(message, transfer) {
-    if (!output) return;
+  function outputReady(node) {
+    node.connect(gain);
+    output = node;
+    const waiting = pending;
+    pending = [];
+    for (const message of waiting) deliver(message);
+    if (stream && stream.sent > 0 && stream.startTime === null) {
+      stream.startTime = audioContext.currentTime;
+    }
+  }
+
+  function deliver(message) {
     if (output.port) {
-      output.port.postMessage(message, transfer || []);
+      const transfer = message.type === 'samples'
+        ? [message.left.buffer].concat(message.right ? [message.right.buffer] : []) : [];
+      output.port.postMessage(message, transfer);
     } else if (message.type === 'open') {
       fallbackQueue.reset(message.rate, message.channels);
     } else if (message.type === 'samples') {
       fallbackQueue.push(message.left, message.right);
     } else if (message.type === 'close') {
       fallbackQueue.reset(audioContext.sampleRate, 1);
+    }
+  }
+
+  function sendToOutput(message) {
+    if (output) {
+      deliver(message);
+    } else {
+      pending.push(message);
     }
   }
 
@@ -273,12 +314,11 @@
           if (a !== 0 || b !== 0) ++sounding;
         }
       }
-      if (stream.startTime === null) stream.startTime = audioContext.currentTime;
+      if (stream.startTime === null && output) stream.startTime = audioContext.currentTime;
       stream.sent += frames;
       stats.audio.mixedFrames += frames;
       stats.audio.soundFrames += sounding;
-      const transfer = right ? [left.buffer, right.buffer] : [left.buffer];
-      sendToOutput({type: 'samples', left, right}, transfer);
+      sendToOutput({type: 'samples', left, right});
     },
     audioClose() {
       stream = null;
@@ -477,6 +517,7 @@
           getPreloadedPackage: () => data.slice(0),
           locateFile: (path) => path,
           onRuntimeInitialized() {
+            stats.runtimeMs = performance.now() - (stats.startMs || 0);
             if (extraHooks.prepareFiles) extraHooks.prepareFiles(this.FS);
           },
           onExit: (code) => resolve({code, lines}),
@@ -507,7 +548,7 @@
     clearTimeout(stopTimer);
     stopTimer = null;
     showScreen('running');
-    await prepareAudio();
+    prepareAudio();
     const result = await runProgram(commandLine(), Object.assign({
       present,
       nextKey: () => (keys.length ? keys.shift() : -1),
@@ -566,7 +607,9 @@
     trace(traceFrames);
     return;
   }
-  ready.then(() => {
+  // A run that only loads and plays a little of the song, so that the browser has compiled the
+  // player well before the click that starts the show.
+  ready.then(() => runProgram(['--warm-up'], {prepareFiles: () => {}})).then(() => {
     stats.readyMs = performance.now();
     showScreen('start');
     $('prompt').textContent = 'Click or press a key to start';

@@ -1,0 +1,141 @@
+// The web build in headless Chromium against a local server, checked against the native programs
+// of the same checkout: the trace mode frame by frame, the show as it starts with its music, and
+// bad dropped files.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+import {contentDir, copyContent, launchBrowser, nativeTrace, openPage, outputDir, runNative,
+        serveSite, stats, waitFor} from './harness.mjs';
+
+let site, browser;
+before(async () => {
+  fs.mkdirSync(outputDir, {recursive: true});
+  site = await serveSite();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+});
+
+test('trace mode gives the first 3000 frames of capture /M /F --trace, line for line', async () => {
+  const expected = nativeTrace(contentDir, ['/M', '/F']).slice(0, 3000);
+  assert.equal(expected.length, 3000);
+  const {page, errors} = await openPage(browser);
+  await page.goto(site.url + 'index.html?trace=3000');
+  await page.waitForFunction(() => document.title === 'trace done', {timeout: 60000});
+  const text = await page.$eval('#trace', (pre) => pre.textContent);
+  assert.ok(text.endsWith('\n'), 'the trace ends with a line end');
+  const lines = text.split('\n').slice(0, -1);
+  assert.equal(lines.length, 3000);
+  for (let i = 0; i < lines.length; ++i) assert.equal(lines[i], expected[i], `frame ${i}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// The frames the native show makes around a ShowTime: a picture drawn at t matches one of them.
+function framesNear(trace, showTime, slack) {
+  return new Set(trace.map((line) => line.split(' '))
+    .filter(([, t]) => Math.abs(Number(t) - showTime) <= slack)
+    .map(([, , pageCrc, dacCrc]) => `${pageCrc} ${dacCrc}`));
+}
+
+test('autostart shows the title and the first lyric in time, with sound, and Esc ends it', async () => {
+  const trace = nativeTrace(contentDir, ['/M'], ['--until', '1400']);
+  const {page, errors} = await openPage(browser);
+  await page.evaluateOnNewDocument(() => { window.showProbe = true; });
+  await page.goto(site.url + 'index.html?autostart');
+
+  for (const [name, showTime] of [['title', 300], ['first-lyric', 1200]]) {
+    const seen = await waitFor(page, (s) => s.showTime >= showTime && s.lastPicture &&
+                                            s.lastPicture.showTime >= showTime, 30000, name);
+    await page.screenshot({path: path.join(outputDir, `autostart-${name}.png`)});
+    const {page: pageCrc, dac, showTime: shownAt} = seen.lastPicture;
+    assert.ok(framesNear(trace, shownAt, 3).has(`${pageCrc} ${dac}`),
+              `${name}: the picture at ShowTime ${shownAt} is one the native show draws then`);
+  }
+
+  const playing = await stats(page);
+  assert.equal(playing.audio.state, 'running');
+  assert.ok(playing.audio.soundFrames > 0, 'the mixer produced sound');
+  assert.equal(playing.audio.underruns, 0);
+  assert.ok(playing.firstFrameMs !== null);
+
+  await page.keyboard.press('Escape');
+  const ended = await waitFor(page, (s) => s.exitCode !== null, 10000, 'the end after Esc');
+  assert.equal(ended.exitCode, 0);
+  assert.deepEqual(ended.messages, []);
+  assert.equal(await page.$eval('#ended', (e) => e.hidden), false);
+  assert.match(await page.$eval('#ended', (e) => e.textContent), /Play again/);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+// A native run of `show` and a run of the page on the same damaged files end the same way.
+describe('bad dropped files end as the native show ends', () => {
+  const truncate = (name, bytes) => (dir) => {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, fs.readFileSync(file).subarray(0, bytes));
+    return name;
+  };
+  const cases = [
+    {what: 'a "MIDAS.CFG" of 13 bytes', damage: truncate('MIDAS.CFG', 13), switches: []},
+    {what: 'a "KORVANE.MOD" without a module signature',
+     damage: (dir) => {
+       fs.writeFileSync(path.join(dir, 'KORVANE.MOD'), Buffer.alloc(4096, 0x41));
+       return 'KORVANE.MOD';
+     },
+     switches: []},
+    {what: 'a picture cut short', damage: truncate('earths.pcx', 900), switches: ['/M'],
+     wholeShow: true},
+  ];
+
+  for (const {what, damage, switches, wholeShow} of cases) {
+    test(what, async () => {
+      const dir = copyContent();
+      const name = damage(dir);
+      let expected;
+      if (wholeShow) {
+        // The show goes on to its end: the headless run gives its frames and its lines.
+        const lines = nativeTrace(dir, switches);
+        expected = {code: 0, messages: [], frames: lines.length,
+                    showTime: Number(lines[lines.length - 1].split(' ')[1])};
+      } else {
+        const native = runNative('show', switches, dir);
+        expected = {code: native.code,
+                    messages: native.stderr.split('\n').filter((l) => l.startsWith('MIDAS'))};
+        assert.ok(expected.messages.length > 0, `the native show reports ${what}`);
+      }
+
+      const {page, errors} = await openPage(browser);
+      await page.goto(site.url + 'index.html' + (switches.includes('/M') ? '?m' : ''));
+      await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
+      const bytes = [...fs.readFileSync(path.join(dir, name))];
+      await page.evaluate((file) => window.showDropFiles([file]), {name, bytes});
+      let cdp = null;
+      if (wholeShow) {
+        // Six minutes of show on the browser's virtual clock, which runs as fast as it can.
+        cdp = await page.createCDPSession();
+        // A spent budget pauses the page; a new one keeps it answering.
+        const grant = () => cdp.send('Emulation.setVirtualTimePolicy', {policy: 'advance', budget: 420000});
+        cdp.on('Emulation.virtualTimeBudgetExpired', () => grant().catch(() => {}));
+        await grant();
+      }
+      await page.click('#prompt');
+      const ended = await waitFor(page, (s) => s.exitCode !== null, 120000, 'the end of the run');
+      assert.equal(ended.exitCode, expected.code);
+      assert.deepEqual(ended.messages, expected.messages);
+      if (expected.frames !== undefined) {
+        assert.equal(ended.frames, expected.frames);
+        assert.equal(ended.showTime, expected.showTime);
+      }
+      const shown = await page.$eval('#messages', (e) => e.textContent);
+      assert.equal(shown, expected.messages.join('\n'), 'the lines are on the page');
+      assert.deepEqual(errors, []);
+      await page.close();
+      fs.rmSync(dir, {recursive: true, force: true});
+    });
+  }
+});
