@@ -7,7 +7,7 @@
 # inside, so it is built with them on (and the program links with catching on).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cache="${1:-$root/build-web/cache}"
+cache="$(realpath -m "${1:-$root/build-web/cache}")"
 prefix="$cache/openmpt"
 if [ -f "$prefix/lib/libopenmpt.a" ] && [ -f "$prefix/include/libopenmpt/libopenmpt.h" ]; then
   exit 0
