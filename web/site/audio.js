@@ -10,19 +10,25 @@ class HeldQueue {
     this.reset(outputRate, 1);
   }
 
+  // A new stream; its counters start again at zero.
   reset(sourceRate, channels) {
+    this.clear();
     this.channels = channels;
     this.step = sourceRate / this.outputRate;
     this.capacity = Math.max(4096, Math.ceil(sourceRate * 4));  // four seconds
     this.left = new Float32Array(this.capacity);
     this.right = new Float32Array(this.capacity);
+    this.played = 0;      // source samples played through
+    this.underruns = 0;   // times the queue ran dry while playing
+    this.silentFrames = 0;
+  }
+
+  // Drops what is queued: the stream has ended, its counters stay.
+  clear() {
     this.readIndex = 0;   // of the sample being held
     this.count = 0;       // samples queued, the held one included
     this.phase = 0;       // how far the held sample has played, in source samples
     this.started = false;
-    this.played = 0;      // source samples played through
-    this.underruns = 0;   // times the queue ran dry while playing
-    this.silentFrames = 0;
   }
 
   // Appends samples (one array per channel, of the same length).
@@ -80,7 +86,7 @@ if (typeof registerProcessor === 'function') {
         const message = event.data;
         if (message.type === 'open') this.queue.reset(message.rate, message.channels);
         if (message.type === 'samples') this.queue.push(message.left, message.right);
-        if (message.type === 'close') this.queue.reset(this.queue.outputRate, 1);
+        if (message.type === 'close') this.queue.clear();
       };
     }
 

@@ -258,7 +258,7 @@
     } else if (message.type === 'samples') {
       fallbackQueue.push(message.left, message.right);
     } else if (message.type === 'close') {
-      fallbackQueue.reset(audioContext.sampleRate, 1);
+      fallbackQueue.clear();
     }
   }
 
@@ -543,6 +543,8 @@
     stats.exitCode = null;
     stats.messages = [];
     stats.presented = 0;
+    stats.audio.mixedFrames = 0;
+    stats.audio.soundFrames = 0;
     ++stats.runs;
     keys = [];
     clearTimeout(stopTimer);
