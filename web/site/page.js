@@ -271,8 +271,8 @@
   }
 
   // The queue ahead of the output: enough that a busy page (a slow frame, a tab switch's hiccup)
-  // never lets it run dry.
-  const kAheadSeconds = 0.5;
+  // never lets it run dry. A hidden tab gets its timers only about once a second, so it keeps more.
+  const aheadSeconds = () => (document.hidden ? 2.5 : 0.5);
 
   const audioHooks = {
     audioAvailable: () => audioWanted(),
@@ -287,7 +287,7 @@
       if (!stream) return 0;
       stats.audio.state = audioContext.state;
       const elapsed = stream.startTime === null ? 0 : audioContext.currentTime - stream.startTime;
-      const due = Math.ceil((elapsed + kAheadSeconds) * stream.rate);
+      const due = Math.ceil((elapsed + aheadSeconds()) * stream.rate);
       return Math.max(0, due - stream.sent);
     },
     audioPush(bytes) {

@@ -69,6 +69,13 @@ test('autostart shows the title and the first lyric in time, with sound, and Esc
   assert.deepEqual(ended.messages, []);
   assert.equal(await page.$eval('#ended', (e) => e.hidden), false);
   assert.match(await page.$eval('#ended', (e) => e.textContent), /Play again/);
+
+  // A second run in the same page starts from the title again.
+  await page.click('#again');
+  await waitFor(page, (s) => s.runs === 2 && s.presented > 0 && s.exitCode === null, 10000,
+                'the second run');
+  await page.keyboard.press('Escape');
+  assert.equal((await waitFor(page, (s) => s.exitCode !== null, 10000, 'its end')).exitCode, 0);
   assert.deepEqual(errors, []);
   await page.close();
 });
