@@ -9,7 +9,10 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
 
 namespace {
@@ -21,7 +24,7 @@ uint32_t FrameSeen = 0;
 uint32_t FrameWanted = 0;
 
 void StartHeadlessShow() {
-  ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   ResetEffectsState();
   platform::HeadlessOptions options;
@@ -45,7 +48,7 @@ void StartHeadlessShow() {
 }
 
 void StopHeadlessShow() {
-  ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   platform::StopBackend();
 }

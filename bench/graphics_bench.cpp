@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 namespace {
 

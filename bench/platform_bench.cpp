@@ -1,12 +1,24 @@
 // Presenting page 0: the conversion of its bytes through the DAC into the texture's pixels.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/convert.h"
 #include "platform/platform.h"
 
 namespace {
+
+// Converts the 320x200 shown bytes of page 0 into rows of pitchBytes, one pixel for one: the
+// floor under the window's enlarged conversion below.
+void ConvertPage(const uint8_t* page0, const uint32_t* table, uint8_t* out, int pitchBytes) {
+  for (int y = 0; y < platform::kScreenHeight; ++y) {
+    const uint8_t* source = page0 + y * platform::kScreenWidth;
+    uint32_t row[platform::kScreenWidth];
+    for (int x = 0; x < platform::kScreenWidth; ++x) row[x] = table[source[x]];
+    std::memcpy(out + static_cast<ptrdiff_t>(y) * pitchBytes, row, sizeof row);
+  }
+}
 
 void BM_ConvertPage0(benchmark::State& state) {
   std::vector<uint8_t> page(platform::kPageBytes);
@@ -18,7 +30,7 @@ void BM_ConvertPage0(benchmark::State& state) {
   uint32_t table[256];
   for (auto _ : state) {
     platform::detail::BuildColourTable(dac.data(), argb, table);
-    platform::detail::ConvertPage(page.data(), table, texture.data(), platform::kScreenWidth * 4);
+    ConvertPage(page.data(), table, texture.data(), platform::kScreenWidth * 4);
     benchmark::DoNotOptimize(texture.data());
     benchmark::ClobberMemory();
   }
@@ -43,8 +55,9 @@ void BM_ConvertPage0Scaled(benchmark::State& state) {
   uint32_t table[256];
   for (auto _ : state) {
     platform::detail::BuildColourTable(dac.data(), xrgb, table);
-    platform::detail::ConvertPageScaled(page.data(), table, reinterpret_cast<uint8_t*>(window.data()),
-                                        width * 4, width, height);
+    platform::detail::ConvertPageScaled(page.data(), table,
+                                        reinterpret_cast<uint8_t*>(window.data()), width * 4,
+                                        width, height);
     benchmark::DoNotOptimize(window.data());
     benchmark::ClobberMemory();
   }

@@ -22,10 +22,11 @@
 
 namespace {
 
-double CpuSeconds(const rusage& usage) {
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
+
+double CpuSeconds(const rusage& usage) { return Seconds(usage.ru_utime) + Seconds(usage.ru_stime); }
 
 int32_t ShowTime(int32_t clockStart) {
   int32_t now = platform::TimeOfDayHundredths();
@@ -71,7 +72,9 @@ int Synthetic(int seconds) {
     }
   }
   std::sort(lateness.begin(), lateness.end());
-  auto at = [&](double q) { return lateness[static_cast<size_t>(q * (lateness.size() - 1))]; };
+  auto at = [&](double q) {
+    return lateness[static_cast<size_t>(q * static_cast<double>(lateness.size() - 1))];
+  };
   std::printf("ticks %zu over %.1f s\n", lateness.size(), wall);
   std::printf("cpu %.2f%% of one core\n", 100.0 * CpuSeconds(usage) / wall);
   std::printf("lateness p50 %lld us, p99 %lld us, max %lld us\n", static_cast<long long>(at(0.5)),

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
 
 namespace {
@@ -31,7 +33,7 @@ BENCHMARK(BM_TraceLine);
 // ShowTick paced by retrace with a hook that makes the trace line, as capture --trace does.
 void BM_ShowTickRecorded(benchmark::State& state) {
   const bool record = state.range(0) != 0;
-  ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   platform::HeadlessOptions options;
   char line[64];
@@ -46,11 +48,11 @@ void BM_ShowTickRecorded(benchmark::State& state) {
   }
   platform::StartHeadlessBackend(options);
   InitGraphics(3);
-  RetraceSync = true;
+  SetRetraceSync(true);
   StartClock();
   for (auto _ : state) ShowTick();
   CloseGraphics();
-  ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   platform::StopBackend();
 }

@@ -10,26 +10,41 @@
 #include <string>
 #include <vector>
 
+#include "support/mod_writer.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
-
-// The bench target does not link the test helpers; their module writer is one small file.
-#include "../tests/helpers/mod_writer.cpp"
+#include "support/mod_writer.h"
+#include "soundsystem/testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Eight patterns at speed 6: 61 s of four channels.
-const std::string& SixtySecondModule() {
-  static const std::string path = [] {
-    const std::string name = (fs::temp_directory_path() / "sound_bench_60s.mod").string();
-    SaveModule(name, ToneSong(8, 6));
-    return name;
-  }();
-  return path;
+// A new private directory under the system's temporary folder.
+fs::path MakePrivateDirectory(const char* prefix) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
 }
+
+// Eight patterns at speed 6: 61 s of four channels, in a private directory that goes at exit.
+class SixtySecondModule {
+ public:
+  SixtySecondModule() : dir_(MakePrivateDirectory("sound_bench_")) {
+    if (dir_.empty()) return;
+    path_ = (dir_ / "60s.mod").string();
+    SaveModule(path_, ToneSong(8, 6));
+  }
+  ~SixtySecondModule() {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  fs::path dir_;
+  std::string path_;
+};
 
 void RenderSixtySeconds(benchmark::State& state, const std::string& path) {
   const int rate = 44100;
@@ -57,7 +72,8 @@ void RenderSixtySeconds(benchmark::State& state, const std::string& path) {
 }
 
 void BM_RenderSixtySecondsStereo16(benchmark::State& state) {
-  RenderSixtySeconds(state, SixtySecondModule());
+  static const SixtySecondModule module;
+  RenderSixtySeconds(state, module.path());
 }
 BENCHMARK(BM_RenderSixtySecondsStereo16)->Unit(benchmark::kMillisecond);
 
@@ -75,8 +91,11 @@ BENCHMARK(BM_RenderSixtySecondsOfTheSong)->Unit(benchmark::kMillisecond);
 // From the call of StartMusic to the first audio callback that renders the song.
 void BM_StartMusicToFirstSongCallback(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const fs::path dir = fs::temp_directory_path() / "sound_bench_start";
-  fs::create_directories(dir);
+  const fs::path dir = MakePrivateDirectory("sound_bench_start_");
+  if (dir.empty()) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
   const uint8_t config[14] = {0x03, 0x00, 0x05, 0x00, 0x20, 0x02, 0x05, 0x00,
                               0x01, 0x00, 0x44, 0xAC, 0x00, 0x00};  // Sound Blaster 16, 44100 Hz
   std::ofstream(dir / "MIDAS.CFG", std::ios::binary)
@@ -89,7 +108,7 @@ void BM_StartMusicToFirstSongCallback(benchmark::State& state) {
   platform::StartHeadlessBackend(options);
   double startReturnedMicros = 0;
   for (auto _ : state) {
-    ResetSoundState();
+    ResetSoundSystemState();
     const auto start = std::chrono::steady_clock::now();
     StartMusic("KORVANE.MOD");
     const auto returned = std::chrono::steady_clock::now();

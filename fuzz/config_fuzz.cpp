@@ -38,21 +38,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ResetSoundState();
+  ResetSoundSystemState();
   WriteInput("MIDAS.CFG", data, size);
   SoundSetDefaults();
   const int16_t loaded = SoundLoadConfig("MIDAS.CFG");
   if ((loaded == 0) != (size >= kConfigBytes)) abort();
   if (loaded != 0) return 0;
 
-  const SoundConfig read = soundConfig;
+  const SoundConfig read = SoundSettings();
   const int16_t started = SoundInit();
   const bool namesDevice = read.deviceNumber >= -1 && read.deviceNumber < kSoundDeviceCount;
   if (started == 0 && (!namesDevice || read.mixRate == 0)) abort();
   if (SoundClose() != 0) abort();
 
   // Detection may have filled in the device number; save what was read.
-  soundConfig = read;
+  SoundSettings() = read;
   if (SoundSaveConfig("MIDAS.CFG") != 0) abort();
   const std::vector<uint8_t> saved = ReadBack("MIDAS.CFG");
   if (saved.size() != size || std::memcmp(saved.data(), data, size) != 0) abort();

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "platform/textscreen.h"
 #include "soundsetup/soundsetup.h"
+#include "soundsetup/testing.h"
+#include "soundsetup/widgets.h"
 #include "soundsystem/soundsystem.h"
 #include "fuzz_files.h"
 
@@ -152,7 +155,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   platform::ResetTextScreenState();
-  ResetSoundState();
+  ResetSoundSystemState();
   ResetSoundSetupState();
   platform::HeadlessTextOptions options;
   options.keys.assign(data + 4, data + size);

@@ -11,8 +11,9 @@
 #include <cstdio>
 
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
-#include "show/show.h"
 #include "fuzz_files.h"
 
 namespace {
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ResetShowState();
+  ResetPacingState();
   ResetGraphicsState();
   platform::ResetPlatformState();
   platform::HeadlessOptions options;

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "soundsystem/testing.h"
 #include "fuzz_files.h"
 
 namespace {
@@ -39,10 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ResetSoundState();
+  ResetSoundSystemState();
   WriteInput(kModuleName, data, size);
   SoundSetDefaults();
-  soundConfig.deviceNumber = 3;  // a card device, so playback goes through the player
+  SoundSettings().deviceNumber = 3;  // a card device, so playback goes through the player
   if (SoundInit() != 0) abort();
 
   SoundModule* module = nullptr;

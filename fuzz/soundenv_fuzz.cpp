@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "soundsystem/testing.h"
 #include "fuzz_files.h"
 
 namespace {
@@ -74,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Detection with these values: it must always find a device, and a card it sets up must fit
   // the device's own list of types.
-  ResetSoundState();
+  ResetSoundSystemState();
   SetValue(blasterEntry, 8, blaster);
   SetValue(ultrasndEntry, 9, ultrasnd);
   if (SoundDetectDevice() != 0) abort();
-  const int16_t device = soundConfig.deviceNumber;
+  const int16_t device = SoundSettings().deviceNumber;
   if (device < 0 || device >= kSoundDeviceCount) abort();
   const SoundDevice& found = SoundDeviceTable()[device];
   if (found.cardType < 1 || found.cardType > found.cardCount) abort();

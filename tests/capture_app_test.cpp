@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include "support/files.h"
 
 namespace {
 
@@ -20,23 +20,11 @@ struct Result {
   std::string out, err;
 };
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 class CaptureAppTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(kCapture)) << "build the capture_app target first";
-    dir_ = std::filesystem::temp_directory_path() /
-           ("capture_app_" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   // Runs capture in the test directory; pathPrefix goes before PATH (a fake or no ffmpeg).
   Result Capture(const std::string& args, const std::string& path = "") {
@@ -44,11 +32,11 @@ class CaptureAppTest : public testing::Test {
     if (!path.empty()) command += "PATH='" + path + "' ";
     command += "'" + kCapture + "' " + args + " > out.txt 2> err.txt";
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "out.txt"),
-            ReadFile(dir_ / "err.txt")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir_ / "out.txt"),
+            ReadText(dir_ / "err.txt")};
   }
 
-  std::filesystem::path dir_;
+  TemporaryDirectory dir_{"capture_app"};
 };
 
 TEST_F(CaptureAppTest, HelpNamesEveryOption) {
@@ -76,7 +64,7 @@ TEST_F(CaptureAppTest, TraceHasOneLinePerFrameUntilTheStopTime) {
   const Result result = Capture("/F /M --quiet --until 1500 --trace run.trace");
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_EQ(result.err, "");  // --quiet
-  const std::string trace = ReadFile(dir_ / "run.trace");
+  const std::string trace = ReadText(dir_ / "run.trace");
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back(), '\n');
   std::istringstream lines(trace);
@@ -97,16 +85,16 @@ TEST_F(CaptureAppTest, TraceHasOneLinePerFrameUntilTheStopTime) {
 TEST_F(CaptureAppTest, StartBeforeMidnightGivesTheSameTrace) {
   ASSERT_EQ(Capture("/F /M --quiet --until 6000 --trace noon.trace").code, 0);
   ASSERT_EQ(Capture("/F /M --quiet --until 6000 --start 23:59:30.00 --trace night.trace").code, 0);
-  const std::string noon = ReadFile(dir_ / "noon.trace");
+  const std::string noon = ReadText(dir_ / "noon.trace");
   EXPECT_FALSE(noon.empty());
-  EXPECT_EQ(noon, ReadFile(dir_ / "night.trace"));
+  EXPECT_EQ(noon, ReadText(dir_ / "night.trace"));
 }
 
 TEST_F(CaptureAppTest, EscapeKeyEndsTheRunAndOutputsAreFinished) {
   const Result result = Capture("/F /M --keys 600:27 --trace run.trace --contact-sheet sheet.png");
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_TRUE(std::filesystem::exists(dir_ / "sheet.png"));
-  const std::string trace = ReadFile(dir_ / "run.trace");
+  const std::string trace = ReadText(dir_ / "run.trace");
   const size_t lastLine = trace.rfind('\n', trace.size() - 2);
   const long lastTime = std::stol(trace.substr(trace.find(' ', lastLine) + 1));
   EXPECT_GE(lastTime, 600);
@@ -144,10 +132,7 @@ TEST_F(CaptureAppTest, PngsHaveTheScaledAndStretchedSize) {
 TEST_F(CaptureAppTest, FfmpegFailuresLeaveNoFileBehind) {
   const std::filesystem::path bin = dir_ / "bin";
   std::filesystem::create_directories(bin);
-  {
-    std::ofstream script(bin / "ffmpeg");
-    script << "#!/bin/sh\necho 'Unknown encoder libx264: boom' >&2\nexit 1\n";
-  }
+  WriteText(bin / "ffmpeg", "#!/bin/sh\necho 'Unknown encoder libx264: boom' >&2\nexit 1\n");
   std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
   struct Case {
     std::string path;
@@ -183,7 +168,7 @@ TEST_F(CaptureAppTest, VideoHasPictureAndSoundOfTheRunsLength) {
       "-show_entries format=duration -of compact '" +
       (dir_ / "show.mp4").string() + "' > '" + (dir_ / "probe.txt").string() + "'";
   ASSERT_EQ(std::system(probe.c_str()), 0);
-  const std::string info = ReadFile(dir_ / "probe.txt");
+  const std::string info = ReadText(dir_ / "probe.txt");
   EXPECT_NE(info.find("codec_name=h264|width=960|height=720"), std::string::npos) << info;
   EXPECT_NE(info.find("codec_name=aac"), std::string::npos) << info;
   const size_t at = info.find("duration=");

@@ -9,23 +9,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "content/content.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
 const std::string kContent = CONTENT_DIR;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 int Word(const std::vector<uint8_t>& bytes, size_t at) { return bytes[at] | bytes[at + 1] << 8; }
 
@@ -37,7 +35,7 @@ struct Picture {
 
 // Decodes with the run-length rules the show uses; fails the test on any format fault.
 void LoadPicture(const std::string& name, Picture& out) {
-  std::vector<uint8_t> bytes = ReadFile(kContent + "/" + name);
+  std::vector<uint8_t> bytes = ReadBytes(kContent + "/" + name);
   ASSERT_GT(bytes.size(), 128u + 769u) << name;
   EXPECT_EQ(bytes[0], 10) << name;
   EXPECT_EQ(bytes[1], 5) << name;
@@ -147,7 +145,7 @@ TEST(ContentFiles, MatchTheRecordedHashes) {
   std::string actual;
   bool same = true;
   for (const NamedHash& h : kHashes) {
-    std::vector<uint8_t> bytes = ReadFile(kContent + "/" + h.name);
+    std::vector<uint8_t> bytes = ReadBytes(kContent + "/" + h.name);
     uint32_t crc = uint32_t(crc32(0, bytes.data(), uInt(bytes.size())));
     char line[96];
     std::snprintf(line, sizeof line, "    {\"%s\", 0x%08xu},\n", h.name, crc);
@@ -272,18 +270,18 @@ TEST(ContentFontPicture, GlyphsFillTheirRectanglesAndNothingElseIsInked) {
 }
 
 TEST(ContentTitle, LogoUsesColours48To251OfTheTitlePalette) {
-  EXPECT_EQ(ReadFile(kContent + "/tkv.256").size(), 768u);
+  EXPECT_EQ(ReadBytes(kContent + "/tkv.256").size(), 768u);
   const uint8_t header[6] = {109, 0, 75, 0, 0, 0};
-  EXPECT_EQ(0, std::memcmp(TitleLogo, header, 6));
+  EXPECT_EQ(0, std::memcmp(kTitleLogo, header, 6));
   std::set<uint8_t> used;
   for (int i = 0; i < kLogoWidth * kLogoHeight; ++i) {
-    uint8_t v = TitleLogo[6 + i];
+    uint8_t v = kTitleLogo[6 + i];
     ASSERT_GE(v, 48);
     ASSERT_LE(v, 251);
     used.insert(v);
   }
   EXPECT_GT(used.size(), 100u) << "the emblem is shaded, not flat";
-  std::vector<uint8_t> palette = ReadFile(kContent + "/tkv.256");
+  std::vector<uint8_t> palette = ReadBytes(kContent + "/tkv.256");
   for (uint8_t v : palette) EXPECT_LE(v, 63);
 }
 
@@ -292,7 +290,7 @@ TEST(ContentTitle, CommittedLogoSourceMatchesTheGenerator) {
   const std::string out = testing::TempDir() + "/logo.cpp";
   if (!std::ifstream(tool)) GTEST_SKIP() << "contentgen not built";
   ASSERT_EQ(std::system((tool + " --write-logo-source " + out).c_str()), 0);
-  EXPECT_EQ(ReadFile(out), ReadFile(std::string(SOURCE_DIR) + "/src/content/logo.cpp"))
+  EXPECT_EQ(ReadBytes(out), ReadBytes(std::string(SOURCE_DIR) + "/src/content/logo.cpp"))
       << "run the content_logo_source target and commit src/content/logo.cpp";
 }
 
@@ -319,33 +317,31 @@ TEST(ContentPictures, ImageMagickReadsEachAs8BitPcxWith256Colours) {
 }
 
 TEST(ContentLyrics, EightyNineLinesOfTheFontsAlphabet) {
-  EXPECT_TRUE(LyricLines[0].empty());
+  EXPECT_TRUE(kLyricLines[0].empty());
   for (int k = 1; k <= kLyricLineCount; ++k) {
-    std::string_view line = LyricLines[k];
+    std::string_view line = kLyricLines[k];
     EXPECT_GE(line.size(), 4u) << "line " << k;
     EXPECT_LE(line.size(), 28u) << "line " << k;
     for (char ch : line)
       EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || ch == ' ' || ch == '.' || ch == ',' || ch == '\'')
           << "line " << k << " has '" << ch << "'";
   }
-  std::set<std::string_view> distinct(LyricLines + 1, LyricLines + kLyricLineCount + 1);
+  std::set<std::string_view> distinct(kLyricLines + 1, kLyricLines + kLyricLineCount + 1);
   EXPECT_GT(distinct.size(), 80u) << "the words are a song, not a placeholder";
-  for (int k = 6; k <= 89; ++k) EXPECT_GT(LyricCueTimes[k], LyricCueTimes[k - 1]);
-  EXPECT_EQ(LyricCueTimes[90], 0);
+  for (int k = 6; k <= 89; ++k) EXPECT_GT(kLyricCueTimes[k], kLyricCueTimes[k - 1]);
+  EXPECT_EQ(kLyricCueTimes[90], 0);
 }
 
 // Every line, drawn as the lyric step draws it with the generated font, is whole and sits inside
 // columns 4..315: a margin of at least 4 pixels on both sides of the 320-pixel strip.
 TEST(ContentLyrics, EveryLineIsDrawnWholeInsideTheStrip) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(kContent);
-  platform::StartHeadlessBackend({});
-  ResetGraphicsState();
+  const WorkingDirectory content(kContent);
+  ResetProgramState();
   InitGraphics(3);
   LoadFont();
   uint8_t* page = PageMemory(0);
   for (int k = 1; k <= kLyricLineCount; ++k) {
-    std::string_view line = LyricLines[k];
+    std::string_view line = kLyricLines[k];
     int w = TextWidth(line, 2), glyphs = 0;
     for (char ch : line) glyphs += ch != ' ';
     int x = 154 - w / 2;
@@ -364,7 +360,6 @@ TEST(ContentLyrics, EveryLineIsDrawnWholeInsideTheStrip) {
     EXPECT_EQ(right, x + w + glyphs - 2) << "line " << k << " \"" << line << "\" is cut short";
   }
   FreeFont();
-  ResetGraphicsState();
+  ResetProgramState();
   platform::StopBackend();
-  std::filesystem::current_path(previous);
 }

@@ -13,8 +13,12 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -50,13 +54,10 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
   if (out == nullptr) GTEST_SKIP() << "set EFFECTS_PNG_DIR to write the frames";
   if (!std::filesystem::exists(std::filesystem::path(CONTENT_DIR) / "earths.pcx"))
     GTEST_SKIP() << "no default pictures in " << CONTENT_DIR;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(CONTENT_DIR);
+  const WorkingDirectory content(CONTENT_DIR);
   std::filesystem::create_directories(out);
 
-  ResetShowState();
-  ResetGraphicsState();
-  ResetEffectsState();
+  ResetProgramState();
   std::string prefix;
   std::set<uint32_t> wanted;
   uint32_t frame = 0;
@@ -204,10 +205,8 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
     EXPECT_GT(frame, *scene.frames.rbegin()) << scene.name;
   }
   wanted.clear();
-  ResetShowState();
-  ResetGraphicsState();
+  ResetProgramState();
   platform::StopBackend();
-  std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -3,21 +3,27 @@
 #include "effects/effects.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "effects/testing.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
+#include "support/files.h"
+#include "support/pcx.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -33,16 +39,9 @@ uint8_t PatternColour(int page, int x, int y) {
 class EffectsTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("effects_" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    dir_.Enter();
 
-    ResetShowState();
-    ResetGraphicsState();
-    ResetEffectsState();
+    ResetProgramState();
     platform::HeadlessOptions options;
     options.throwOnExit = true;
     options.frameHook = [this](const platform::Frame& frame) {
@@ -73,12 +72,8 @@ class EffectsTest : public testing::Test {
 
   void TearDown() override {
     onFrame_ = nullptr;
-    ResetEffectsState();
-    ResetShowState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::StopBackend();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
   }
 
   static Dac ReadDac() {
@@ -118,8 +113,7 @@ class EffectsTest : public testing::Test {
   }
 
   std::function<void(const platform::Frame&)> onFrame_;
-  std::filesystem::path dir_;
-  std::filesystem::path previous_;
+  TemporaryDirectory dir_{"effects"};
 };
 
 // ---- One table of the effects -----------------------------------------------------------------
@@ -189,12 +183,12 @@ TEST_F(EffectsTest, EachEffect_TakesItsFramesLeavesItsPageAndEndsAsExpected) {
        0,
        {}},
       {"PictureZoomScene, no file, cue passed",
-       [] { PictureZoomScene(150, 150, 160, 100, 0, 0, 150, 150, "", 0, 0, 1, 0); },
+       [] { PictureZoomScene({150, 150, 160, 100, 0, 0, 150, 150, "", 0, 0, 1, 0}); },
        140 + 1 + 74,
        0,
        {}},
       {"ZoomFromCentreThenShrink",
-       [] { ZoomFromCentreThenShrink(150, 150, 160, 100, 0, 0, 150, 150, 1); },
+       [] { ZoomFromCentreThenShrink({150, 150, 160, 100, 0, 0, 150, 150, 1}); },
        74 + 148,
        0,
        {}},
@@ -386,15 +380,7 @@ TEST_F(EffectsTest, PinwheelReveal_SparesColumn295AndRows178To179AndEndsOnTheSlo
 // A 4 x 3 PCX: pixel (x, y) = 200 + x + 4y, run-coded where 192 or above; palette entry i has
 // 8-bit components (i, 255 - i, 128).
 void WriteTinyPcx(const char* name) {
-  std::vector<uint8_t> file(128, 0);
-  file[0] = 10;
-  file[1] = 5;
-  file[2] = 1;
-  file[3] = 8;
-  file[8] = 3;   // Xmax
-  file[10] = 2;  // Ymax
-  file[65] = 1;
-  file[66] = 4;  // BytesPerLine
+  std::vector<uint8_t> file = PcxHeader(3, 2, 4);
   for (int y = 0; y < 3; ++y) {
     for (int x = 0; x < 4; ++x) {
       file.push_back(0xC1);
@@ -407,8 +393,7 @@ void WriteTinyPcx(const char* name) {
     file.push_back(static_cast<uint8_t>(255 - i));
     file.push_back(128);
   }
-  std::ofstream(name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), file.size());
+  WriteBytes(name, file);
 }
 
 TEST_F(EffectsTest, LoadPicture_LeavesTheScreenBlankThePictureInThePageAndTheSlotEqualToTheDac) {

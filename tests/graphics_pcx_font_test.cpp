@@ -10,7 +10,12 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
+#include "support/files.h"
+#include "support/pcx.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -26,27 +31,12 @@ struct PcxFixture {
 };
 
 std::vector<uint8_t> MakePcx(const PcxFixture& fixture) {
-  std::vector<uint8_t> file(128, 0);
-  file[0] = 10;
-  file[1] = 5;
-  file[2] = fixture.encoding;
-  file[3] = 8;
-  file[10] = static_cast<uint8_t>(fixture.yMax);
-  file[11] = static_cast<uint8_t>(static_cast<uint16_t>(fixture.yMax) >> 8);
-  file[65] = 1;
-  file[66] = static_cast<uint8_t>(fixture.bytesPerLine);
-  file[67] = static_cast<uint8_t>(fixture.bytesPerLine >> 8);
+  std::vector<uint8_t> file =
+      PcxHeader(0, static_cast<uint16_t>(fixture.yMax), fixture.bytesPerLine, fixture.encoding);
   file.insert(file.end(), fixture.data.begin(), fixture.data.end());
   file.push_back(12);
   file.insert(file.end(), fixture.palette.begin(), fixture.palette.end());
   return file;
-}
-
-void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(name.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
 }
 
 int OpenDescriptors() {
@@ -66,26 +56,17 @@ std::vector<uint8_t> Dac() {
 class GraphicsFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessOptions options;
-    options.throwOnExit = true;
-    platform::StartHeadlessBackend(options);
-    ResetGraphicsState();
+    StartHeadlessTest();
     InitGraphics(3);
-    char pattern[] = "/tmp/graphics_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    dir_.Enter();
     std::memset(PageMemory(0), kUntouched, platform::kPageBytes);
   }
   void TearDown() override {
-    ResetGraphicsState();
+    ResetProgramState();
     platform::StopBackend();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
   }
   static uint8_t At(int x, int y, uint8_t page = 0) { return PageMemory(page)[y * kW + x]; }
-  std::filesystem::path dir_, previous_;
+  TemporaryDirectory dir_{"graphics_test"};
 };
 
 uint8_t Literal(int x, int y) { return static_cast<uint8_t>(1 + (x + 3 * y) % 191); }
@@ -115,7 +96,7 @@ TEST_F(GraphicsFiles, LoadPcx_DecodesRowsAndColumnsWithinTheLimits) {
   };
   for (const Case& c : cases) {
     std::memset(PageMemory(0), kUntouched, platform::kPageBytes);
-    WriteFile("pic.pcx", MakePcx({c.yMax, c.bytesPerLine, 1, LiteralLines(200, c.bytesPerLine)}));
+    WriteBytes("pic.pcx", MakePcx({c.yMax, c.bytesPerLine, 1, LiteralLines(200, c.bytesPerLine)}));
     LoadPcx("pic.pcx");
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < kW; ++x) {
@@ -133,7 +114,7 @@ TEST_F(GraphicsFiles, LoadPcx_RunsCrossLinesAndCode192DrawsNothing) {
       0xBF, 0xC0, 99, 9,  // 191 is a literal; 192 consumes its byte and draws nothing
       0xC5, 3,            // row 3, one pixel left over past the last row: not drawn
   };
-  WriteFile("runs.pcx", MakePcx({3, 4, 1, data}));
+  WriteBytes("runs.pcx", MakePcx({3, 4, 1, data}));
   LoadPcx("runs.pcx");
   const uint8_t expected[5][5] = {
       {5, 5, 5, 5, kUntouched},
@@ -155,7 +136,7 @@ TEST_F(GraphicsFiles, LoadPcx_DecodesAcrossReadBufferRefills) {
     data.push_back(value(i % 320, i / 320));
   }
   ASSERT_GT(data.size(), 65528u);
-  WriteFile("big.PCX", MakePcx({199, 320, 1, data}));
+  WriteBytes("big.PCX", MakePcx({199, 320, 1, data}));
   LoadPcx("BIG.pcx");  // found whatever the case
   EXPECT_EQ(At(0, 0), value(0, 0) % 192);
   for (int i = 1; i < 320 * 179; ++i) ASSERT_EQ(PageMemory(0)[i], value(i % 320, i / 320)) << i;
@@ -169,7 +150,7 @@ TEST_F(GraphicsFiles, PcxPalette_ConvertsToSixBitsUnlessKept) {
   fixture.palette[2] = 128;
   fixture.palette[3] = 255;
   fixture.palette[765] = 254;
-  WriteFile("pal.pcx", MakePcx(fixture));
+  WriteBytes("pal.pcx", MakePcx(fixture));
   LoadPcx("pal.pcx");
   std::vector<uint8_t> dac = Dac();
   EXPECT_EQ(dac[0], 0);
@@ -188,14 +169,14 @@ TEST_F(GraphicsFiles, PcxPalette_ConvertsToSixBitsUnlessKept) {
 
 TEST_F(GraphicsFiles, LoadPcx_OtherEncodingOrNotReadyDrawsNothing) {
   PcxFixture fixture{0, 4, 0, {1, 2, 3, 4}, std::vector<uint8_t>(768, 200)};
-  WriteFile("enc0.pcx", MakePcx(fixture));
+  WriteBytes("enc0.pcx", MakePcx(fixture));
   std::vector<uint8_t> dac = Dac();
   LoadPcx("enc0.pcx");
   EXPECT_EQ(At(0, 0), kUntouched);
   EXPECT_EQ(Dac(), dac);
 
   fixture.encoding = 1;
-  WriteFile("good.pcx", MakePcx(fixture));
+  WriteBytes("good.pcx", MakePcx(fixture));
   ResetGraphicsState();  // GraphicsReady is false again
   LoadPcx("good.pcx");
   EXPECT_EQ(Dac(), dac);
@@ -204,11 +185,11 @@ TEST_F(GraphicsFiles, LoadPcx_OtherEncodingOrNotReadyDrawsNothing) {
 TEST_F(GraphicsFiles, LoadPaletteFile_ChoosesByEnding) {
   std::vector<uint8_t> raw(800);
   for (int i = 0; i < 800; ++i) raw[i] = static_cast<uint8_t>(i % 64);
-  WriteFile("tkv.256", raw);
+  WriteBytes("tkv.256", raw);
   PcxFixture fixture{0, 1, 1, {1}, std::vector<uint8_t>(768, 255)};
   for (const char* name : {"pic.PCX", "pic.pcx", "pic.Pcx", "pic.xyz"})
-    WriteFile(name, MakePcx(fixture));
-  WriteFile("short.256", {1, 2, 3, 4, 5});
+    WriteBytes(name, MakePcx(fixture));
+  WriteBytes("short.256", {1, 2, 3, 4, 5});
 
   struct Case {
     const char* name;
@@ -258,12 +239,12 @@ TEST_F(GraphicsFiles, BadFiles_AreHandledSafely) {
   cases.push_back({"encoding 2", MakePcx({178, 320, 2, {0xFF, 6}}), true});
 
   PcxFixture goodSpec{0, 2, 1, {0xC2, 77}, std::vector<uint8_t>(768, 128)};
-  WriteFile("good.pcx", MakePcx(goodSpec));
+  WriteBytes("good.pcx", MakePcx(goodSpec));
   int descriptors = OpenDescriptors();
   for (const auto& [label, bytes, drawsNothing] : cases) {
     std::memset(PageMemory(0), kUntouched, platform::kPageBytes);
     for (int i = 0; i < 256; ++i) SetColor(static_cast<uint8_t>(i), 9, 9, 9);
-    WriteFile("bad.pcx", bytes);
+    WriteBytes("bad.pcx", bytes);
     LoadPcx("bad.pcx");
     LoadPcxPalette("bad.pcx");
     LoadPaletteFile("bad.pcx");
@@ -286,7 +267,7 @@ TEST_F(GraphicsFiles, BadFiles_AreHandledSafely) {
 }
 
 TEST_F(GraphicsFiles, FreePcxBuffer_LetsTheNextLoadWork) {
-  WriteFile("good.pcx", MakePcx({0, 2, 1, {0xC2, 77}}));
+  WriteBytes("good.pcx", MakePcx({0, 2, 1, {0xC2, 77}}));
   LoadPcx("good.pcx");
   FreePcxBuffer();
   FreePcxBuffer();
@@ -333,7 +314,7 @@ class GraphicsFont : public GraphicsFiles {
  protected:
   void SetUp() override {
     GraphicsFiles::SetUp();
-    WriteFile("FONTS.PCX", FontPicture());
+    WriteBytes("FONTS.PCX", FontPicture());
     LoadFont();
     std::memset(PageMemory(0), kUntouched, platform::kPageBytes);
   }

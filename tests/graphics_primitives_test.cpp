@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -15,15 +18,12 @@ constexpr int kH = 200;
 class GraphicsPrimitives : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::HeadlessOptions options;
-    options.throwOnExit = true;
-    platform::StartHeadlessBackend(options);
-    ResetGraphicsState();
+    StartHeadlessTest();
     InitGraphics(3);
     for (uint8_t p = 0; p <= 3; ++p) std::memset(PageMemory(p), 0, platform::kPageBytes);
   }
   void TearDown() override {
-    ResetGraphicsState();
+    ResetProgramState();
     platform::StopBackend();
   }
   static uint8_t At(int x, int y, uint8_t page = 0) { return PageMemory(page)[y * kW + x]; }

@@ -10,23 +10,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "helpers/mod_writer.h"
-#include "helpers/processes.h"
+#include "support/mod_writer.h"
+#include "support/files.h"
+#include "support/leak_suppressions.h"
+#include "support/processes.h"
+#include "support/audio_fixture.h"
+#include "support/processes.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
 
-// Leak-checking builds: SDL keeps per-thread state for the window's thread, and the system's
-// D-Bus library a read buffer, to the end.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n";
-}
 
 namespace {
 
@@ -36,11 +34,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
 std::atomic<uint64_t> callbackAllocations{0};
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 
@@ -73,28 +66,12 @@ void* realloc(void* block, size_t bytes) {
 
 namespace {
 
-class LowRateTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/hardening_audio_XXXXXX";
-    dir_ = mkdtemp(pattern);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", (dir_ / "output.raw").c_str(), 1);
-    platform::HeadlessOptions options;
-    options.hostAudio = true;
-    platform::StartHeadlessBackend(options);
-    ResetSoundState();
-    module_ = (dir_ / "KORVANE.MOD").string();
-    ASSERT_TRUE(SaveModule(module_, ToneSong(1, 1)));
-  }
-  void TearDown() override {
-    ResetSoundState();
-    platform::ResetPlatformState();
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-  std::string module_;
-};
+using LowRateTest = DiskAudioTest;
+
+// The sound the device has asked for so far.
+int64_t PlayedMicros(const platform::AudioStats& stats) {
+  return stats.periodMicros * static_cast<int64_t>(stats.callbacks);
+}
 
 // A rate of 1 Hz once opened a device whose buffer lasted minutes, and closing it hung. Every
 // rate renders as configured; a rate below 8000 Hz plays at a whole multiple of itself, each
@@ -114,16 +91,21 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, mode " << c.outputMode);
-    fs::remove(dir_ / "output.raw");
+    fs::remove(output_);
     callbackAllocations = 0;
     const auto start = std::chrono::steady_clock::now();
-    soundConfig = {3, 5, 0x220, 5, 1, c.rate, c.outputMode};
+    SoundSettings() = {3, 5, 0x220, 5, 1, c.rate, c.outputMode};
     ASSERT_EQ(SoundInit(), 0);
     SoundModule* module = nullptr;
     ASSERT_EQ(SoundLoadModule(module_.c_str(), &module), 0);
     ASSERT_EQ(SoundPlayModule(module, 0), 0);
-    std::this_thread::sleep_for(300ms);
-    const platform::AudioStats stats = platform::AudioStatistics();
+    // Plays until the device has taken 300 ms of sound, however long the machine needs for it.
+    const auto deadline = start + 10s;
+    platform::AudioStats stats = platform::AudioStatistics();
+    while (PlayedMicros(stats) < 300000 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+      stats = platform::AudioStatistics();
+    }
     ASSERT_EQ(SoundStopModule(module), 0);
     ASSERT_EQ(SoundFreeModule(module), 0);
     ASSERT_EQ(SoundClose(), 0);
@@ -133,7 +115,7 @@ TEST_F(LowRateTest, AnyRatePlaysInShortBuffersAndStopsPromptly) {
     EXPECT_GE(stats.callbacks, 3u) << "the device did not keep playing";
     EXPECT_EQ(callbackAllocations.load(), 0u) << "the callback allocated";
 
-    const Bytes played = ReadFile(dir_ / "output.raw");
+    const Bytes played = Played();
     const size_t deviceBytesPerSecond = c.rate * c.repeat * c.frameBytes;
     EXPECT_GE(played.size(), deviceBytesPerSecond / 5);
     const size_t block = c.repeat * c.frameBytes;

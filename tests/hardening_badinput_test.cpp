@@ -23,7 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/processes.h"
+#include "support/content.h"
+#include "support/files.h"
+#include "support/processes.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -171,17 +173,6 @@ const Row kRows[] = {
 };
 // clang-format on
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // The same garbage every run, so a row's outcome does not depend on the draw.
 std::string Garbage(int64_t bytes) {
   std::string text(static_cast<size_t>(bytes), '\0');
@@ -217,7 +208,7 @@ void Apply(const fs::path& dir, const std::string& file, const Damage& damage) {
       fs::remove(path);
       break;
     case Op::kEmpty:
-      WriteFile(path, "");
+      WriteText(path, "");
       break;
     case Op::kResize: {
       const auto size = static_cast<int64_t>(fs::file_size(path));
@@ -229,7 +220,7 @@ void Apply(const fs::path& dir, const std::string& file, const Damage& damage) {
       std::ofstream(path, std::ios::binary | std::ios::app) << Garbage(damage.bytes);
       break;
     case Op::kGarbage:
-      WriteFile(path, Garbage(damage.bytes));
+      WriteText(path, Garbage(damage.bytes));
       break;
     case Op::kPoke: {
       std::fstream stream(path, std::ios::binary | std::ios::in | std::ios::out);
@@ -238,13 +229,13 @@ void Apply(const fs::path& dir, const std::string& file, const Damage& damage) {
       break;
     }
     case Op::kPadWith26: {
-      std::string bytes = ReadFile(path).substr(0, static_cast<size_t>(damage.bytes));
+      std::string bytes = ReadText(path).substr(0, static_cast<size_t>(damage.bytes));
       bytes.resize(768, 26);
-      WriteFile(path, bytes);
+      WriteText(path, bytes);
       break;
     }
     case Op::kCopyOf:
-      WriteFile(path, ReadFile(dir / damage.text));
+      WriteText(path, ReadText(dir / damage.text));
       break;
     case Op::kDirectory:
       fs::remove(path);
@@ -306,8 +297,8 @@ RunResult Run(const fs::path& dir, const std::vector<std::string>& args, bool as
     waitpid(pid, &status, 0);
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.err = ReadFile(errPath);
-  result.trace = ReadFile(dir / ".trace");
+  result.err = ReadText(errPath);
+  result.trace = ReadText(dir / ".trace");
   return result;
 }
 
@@ -315,25 +306,18 @@ RunResult Run(const fs::path& dir, const std::vector<std::string>& args, bool as
 class Scratch {
  public:
   Scratch(const std::string& file, const Damage& damage) {
-    std::string pattern = (fs::temp_directory_path() / "badinput_XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    fs::copy(CONTENT_DIR, dir_, fs::copy_options::recursive);
-    if (file == "fixtime.dat") WriteFile(dir_ / file, SlowSchedule());
+    CopyContent(dir_);
+    if (file == "fixtime.dat") WriteText(dir_ / file, SlowSchedule());
     Apply(dir_, file, damage);
     // Readable for the unprivileged user that runs the unreadable rows, and writable for
     // capture's trace.
     fs::permissions(dir_, fs::perms::all);
     if (damage.op == Op::kUnreadable) fs::permissions(dir_ / file, fs::perms::none);
   }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::all, ignored);
-    fs::remove_all(dir_, ignored);
-  }
   const fs::path& dir() const { return dir_; }
 
  private:
-  fs::path dir_;
+  TemporaryDirectory dir_{"badinput"};
 };
 
 RunResult RunCapture(const std::string& file, const Damage& damage, bool retrace = false) {

@@ -14,22 +14,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "helpers/processes.h"
+#include "support/content.h"
+#include "support/files.h"
+#include "support/leak_suppressions.h"
+#include "support/processes.h"
+#include "support/program_state.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
 
-// Leak-checking builds: SDL keeps per-thread state for the window's thread, and D-Bus a buffer.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n";
-}
 
 namespace {
 
@@ -43,47 +41,15 @@ const Bytes kOldConfig = {0x03, 0x00, 0x04, 0x00, 0x20, 0x02, 0x07, 0x00, 0x01, 
 const Bytes kAutomaticConfig = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x44,
                                 0xAC, 0x00, 0x00};
 
-Bytes ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ReadText(const fs::path& path) {
-  const Bytes bytes = ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 std::vector<std::string> Entries(const fs::path& directory) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
   return names;
 }
 
-// A fresh directory under /tmp, removed with everything in it at the end of the scope.
-struct TemporaryDirectory {
-  TemporaryDirectory() {
-    char pattern[] = "/tmp/hardening_faults_XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TemporaryDirectory() {
-    chmod(path.c_str(), 0700);
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
 // The show's content, linked into directory, with a "MIDAS.CFG" of its own.
 void LinkShowContent(const fs::path& directory, const Bytes& config) {
-  for (const auto& entry : fs::directory_iterator(CONTENT_DIR)) {
-    if (entry.path().filename() != "MIDAS.CFG")
-      fs::create_symlink(entry.path(), directory / entry.path().filename());
-  }
+  LinkContent(directory, false);
   WriteBytes(directory / "MIDAS.CFG", config);
 }
 
@@ -128,13 +94,12 @@ std::string Program(const char* name) { return std::string(BINARY_DIR) + "/" + n
 class SafeSave : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetPlatformState();
-    ResetSoundState();
-    soundConfig = {4, 1, -1, -1, -1, 44100, 0};
+    ResetProgramState();
+    SoundSettings() = {4, 1, -1, -1, -1, 44100, 0};
   }
-  void TearDown() override { ResetSoundState(); }
+  void TearDown() override { ResetProgramState(); }
   fs::path File() const { return directory_.path / "MIDAS.CFG"; }
-  TemporaryDirectory directory_;
+  TemporaryDirectory directory_{"hardening_faults"};
 };
 
 // Saves in a child whose files may grow to at most limit bytes; returns the error code.
@@ -223,7 +188,7 @@ TEST(ShowFaults, NoDisplay_SaysSoAndExitsOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TemporaryDirectory directory;
+    TemporaryDirectory directory("hardening_faults");
     LinkShowContent(directory.path, kOldConfig);
     const pid_t pid = Spawn({Program("show")}, c.environment, directory.path,
                             directory.path / "errors.txt");
@@ -317,7 +282,7 @@ class ShowWindowFaults : public ::testing::Test {
     EXPECT_EQ(ReadBytes(directory_.path / "MIDAS.CFG"), config);
   }
 
-  TemporaryDirectory directory_;
+  TemporaryDirectory directory_{"hardening_faults"};
 };
 
 TEST_F(ShowWindowFaults, NoAudioDevice_AutomaticPlaysSilentlyAnExplicitCardFails) {
@@ -364,7 +329,7 @@ TEST_F(ShowWindowFaults, ClosingTheWindow_EndsTheShowThroughItsOrderlyEnd) {
     GTEST_SKIP() << "python3 with libX11 is needed to close the window";
   }
   const fs::path script = directory_.path / "close_window.py";
-  std::ofstream(script) << kCloseWindowScript;
+  WriteText(script, kCloseWindowScript);
   const pid_t pid = StartShow(kAutomaticConfig, {"/M"});
   ASSERT_TRUE(WaitForWindow());
   std::this_thread::sleep_for(500ms);
@@ -381,7 +346,7 @@ TEST_F(ShowWindowFaults, ClosingTheWindow_EndsTheShowThroughItsOrderlyEnd) {
 TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signalNumber));
-    TemporaryDirectory directory;
+    TemporaryDirectory directory("hardening_faults");
     LinkShowContent(directory.path, kAutomaticConfig);
     const fs::path trace = directory.path / "run.trace";
     const pid_t pid = Spawn({Program("capture"), "--trace", trace.string(), "--quiet"}, {},
@@ -440,9 +405,9 @@ class SetupFaults : public ::testing::Test {
                            "setpriv --reuid=" + std::to_string(user) + " --regid=" +
                                std::to_string(user) + " --clear-groups ";
     const fs::path script = directory_.path / "run.sh";
-    std::ofstream(script) << "sh -c 'echo $$ > " << (directory_.path / "pid").string()
-                          << "; exec env -u BLASTER -u ULTRASND SDL_AUDIODRIVER=dummy " << as
-                          << (directory_.path / "setup").string() << "'\necho exit=$?\nsleep 60\n";
+    WriteText(script, "sh -c 'echo $$ > " + (directory_.path / "pid").string() +
+                          "; exec env -u BLASTER -u ULTRASND SDL_AUDIODRIVER=dummy " + as +
+                          (directory_.path / "setup").string() + "'\necho exit=$?\nsleep 60\n");
     const std::string start = tmux_ + " new-session -d -x 80 -y 25 -c '" + directory.string() +
                               "' 'sh " + script.string() + "'";
     ASSERT_EQ(std::system(start.c_str()), 0) << start;
@@ -471,7 +436,7 @@ class SetupFaults : public ::testing::Test {
   std::string tmuxBase_;
   std::string tmux_;
   int starts_ = 0;
-  TemporaryDirectory directory_;  // the program, its start script and its pid
+  TemporaryDirectory directory_{"hardening_faults"};  // the program, its start script and its pid
 };
 
 TEST_F(SetupFaults, SaveFailures_OneErrorLineAndTheOldFileKept) {
@@ -497,7 +462,7 @@ TEST_F(SetupFaults, SaveFailures_OneErrorLineAndTheOldFileKept) {
       std::printf("skipped \"%s\": setpriv cannot run setup as another user\n", c.what);
       continue;
     }
-    TemporaryDirectory place;
+    TemporaryDirectory place("hardening_faults");
     const fs::path config = place.path / "MIDAS.CFG";
     if (c.linkToDevFull) {
       fs::create_symlink("/dev/full", config);
@@ -530,7 +495,7 @@ TEST_F(SetupFaults, SaveFailures_OneErrorLineAndTheOldFileKept) {
 TEST_F(SetupFaults, Signals_SaveNothingAndRestoreTheTerminal) {
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(signalNumber));
-    TemporaryDirectory place;
+    TemporaryDirectory place("hardening_faults");
     WriteBytes(place.path / "MIDAS.CFG", kOldConfig);
     Start(place.path, 0);
     ASSERT_TRUE(WaitFor("Select Sound Card")) << Screen();

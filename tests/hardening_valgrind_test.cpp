@@ -7,10 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/content.h"
+#include "support/files.h"
 
 namespace {
 
@@ -28,11 +29,6 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class Valgrind : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,18 +37,10 @@ class Valgrind : public ::testing::Test {
       if (std::getenv("CI")) FAIL() << "valgrind is missing";
       GTEST_SKIP() << "valgrind is not installed";
     }
-    char pattern[] = "/tmp/hardening_valgrind_XXXXXX";
-    directory_ = mkdtemp(pattern);
-  }
-  void TearDown() override {
-    if (!directory_.empty()) fs::remove_all(directory_);
   }
 
   // The show's content linked into the test's directory, "MIDAS.CFG" included.
-  void LinkShowContent() {
-    for (const auto& entry : fs::directory_iterator(CONTENT_DIR))
-      fs::create_symlink(entry.path(), directory_ / entry.path().filename());
-  }
+  void LinkShowContent() { LinkContent(directory_); }
 
   // Runs command under memcheck in the test's directory; the program must exit 0 and memcheck
   // find nothing. Leaves valgrind's report in the log for a failure message.
@@ -75,7 +63,7 @@ class Valgrind : public ::testing::Test {
     }
   }
 
-  fs::path directory_;
+  TemporaryDirectory directory_{"hardening_valgrind"};
 };
 
 std::string Program(const std::string& name) { return std::string(BINARY_DIR) + "/" + name; }

@@ -11,16 +11,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "helpers/mod_writer.h"
+#include "support/mod_writer.h"
 #include "music/music.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
+#include "soundsystem/testing.h"
 
 namespace {
 
@@ -29,12 +31,6 @@ using Bytes = std::vector<uint8_t>;
 
 const Bytes kNoSoundConfig = {0x04, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF,
                               0xFF, 0xFF, 0xFF, 0x44, 0xAC, 0x00, 0x00};
-
-void WriteBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
 
 Bytes Config(SoundConfig c) {
   const int16_t fields[7] = {c.deviceNumber, c.cardType, c.port,
@@ -119,13 +115,8 @@ class MusicShowTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(fs::path(BINARY_DIR) / "show")) GTEST_SKIP() << "show is not built";
-    char pattern[] = "/tmp/music_show_XXXXXX";
-    dir_ = mkdtemp(pattern);
   }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-  fs::path dir_;
+  TemporaryDirectory dir_{"music_show"};
 };
 
 TEST_F(MusicShowTest, EveryStartFailureEndsWithItsLineAndExitCodeOne) {
@@ -182,18 +173,16 @@ TEST_F(MusicShowTest, WithoutMusicTheShowNeverLooksForTheFiles) {
 
 // In-process: the memory layer is limited so that the module does not fit.
 TEST(MusicTest, ModuleBeyondMemoryEndsWithOutOfConventionalMemory) {
-  char pattern[] = "/tmp/music_memory_XXXXXX";
-  const fs::path dir = mkdtemp(pattern);
+  TemporaryDirectory dir("music_memory");
   WriteBytes(dir / "MIDAS.CFG", kNoSoundConfig);
   ASSERT_TRUE(SaveModule((dir / "KORVANE.MOD").string(), ToneSong(4)));
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir);
+  dir.Enter();
   std::vector<std::string> lines;
   platform::HeadlessOptions options;
   options.throwOnExit = true;
   options.consoleHook = [&lines](const std::string& line) { lines.push_back(line); };
+  ResetProgramState();
   platform::StartHeadlessBackend(options);
-  ResetSoundState();
   SoundSetMemoryLimit(4096);
   std::optional<int> exitCode;
   try {
@@ -201,10 +190,7 @@ TEST(MusicTest, ModuleBeyondMemoryEndsWithOutOfConventionalMemory) {
   } catch (const platform::ProgramExit& exit) {
     exitCode = exit.code;
   }
-  fs::current_path(previous);
-  fs::remove_all(dir);
-  ResetSoundState();
-  platform::ResetPlatformState();
+  ResetProgramState();
   EXPECT_EQ(exitCode, 1);
   EXPECT_THAT(lines, testing::ElementsAre("MIDAS Error: Out of conventional memory"));
 }
@@ -219,12 +205,10 @@ void RecordStop(const char* event) {
 
 // Esc during the show: the music goes on until the display is back in text mode.
 TEST(MusicTest, EscStopsTheMusicOnlyAfterTheWindowHasClosed) {
-  char pattern[] = "/tmp/music_esc_XXXXXX";
-  const fs::path dir = mkdtemp(pattern);
+  TemporaryDirectory dir("music_esc");
   WriteBytes(dir / "MIDAS.CFG", kNoSoundConfig);
   ASSERT_TRUE(SaveModule((dir / "KORVANE.MOD").string(), ToneSong(1)));
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir);
+  dir.Enter();
   platform::HeadlessOptions options;
   options.throwOnExit = true;
   options.keys = {{300, 27}};
@@ -232,9 +216,8 @@ TEST(MusicTest, EscStopsTheMusicOnlyAfterTheWindowHasClosed) {
   options.frameHook = [&modeDuringShow](const platform::Frame&) {
     if (!modeDuringShow) modeDuringShow = platform::GetVideoMode();
   };
+  ResetProgramState();
   platform::StartHeadlessBackend(options);
-  ResetSoundState();
-  ResetShowState();
   stopEvents.clear();
   SetSoundEventHook(RecordStop);
   std::optional<int> exitCode;
@@ -244,11 +227,7 @@ TEST(MusicTest, EscStopsTheMusicOnlyAfterTheWindowHasClosed) {
   } catch (const platform::ProgramExit& exit) {
     exitCode = exit.code;
   }
-  fs::current_path(previous);
-  fs::remove_all(dir);
-  ResetSoundState();
-  ResetShowState();
-  platform::ResetPlatformState();
+  ResetProgramState();
   EXPECT_EQ(exitCode, 0);
   EXPECT_EQ(modeDuringShow, platform::kGraphicsMode);
   EXPECT_THAT(stopEvents, testing::ElementsAre("stop in mode 3", "close device in mode 3"));

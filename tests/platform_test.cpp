@@ -6,11 +6,12 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/testing.h"
+#include "support/files.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -150,7 +151,7 @@ TEST(PlatformDisplay, TextModeHookRunsAtModeThreeAndExit) {
   options.throwOnExit = true;
   StartHeadlessBackend(options);
   hookCalls = 0;
-  SetTextModeHook([] { ++hookCalls; });
+  detail::SetTextModeHook([] { ++hookCalls; });
   SetVideoMode(kGraphicsMode);
   EXPECT_EQ(hookCalls, 0);
   SetVideoMode(kTextMode);
@@ -167,22 +168,13 @@ TEST(PlatformDisplay, TextModeHookRunsAtModeThreeAndExit) {
 class PlatformFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("platform_files_" + std::to_string(getpid()));
     std::filesystem::create_directories(directory_ / "sub");
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(directory_);
+    directory_.Enter();
     Write("EARTHS.PCX", "upper");
     Write("sub/Font.Pcx", "mixed");
     std::filesystem::create_directories(directory_ / "ADIR");
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(directory_);
-  }
-  static void Write(const std::string& name, const std::string& text) {
-    std::ofstream(name, std::ios::binary) << text;
-  }
+  static void Write(const std::string& name, const std::string& text) { WriteText(name, text); }
   static std::string Read(const std::string& name) {
     FILE* file = OpenForRead(name);
     if (!file) return "<none>";
@@ -191,7 +183,7 @@ class PlatformFiles : public ::testing::Test {
     std::fclose(file);
     return std::string(buffer, got);
   }
-  std::filesystem::path directory_, previous_;
+  TemporaryDirectory directory_{"platform_files"};
 };
 
 TEST_F(PlatformFiles, ReadingFindsTheNameIgnoringCase) {

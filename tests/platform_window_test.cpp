@@ -9,21 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "helpers/processes.h"
+#include "support/files.h"
+#include "support/leak_suppressions.h"
+#include "support/processes.h"
 #include "platform/platform.h"
 
-// Leak-checking builds: SDL keeps per-thread state for the window's thread, which it did not
-// create, and the system's D-Bus library a read buffer, to the end.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libSDL2-2.0.so\nleak:libdbus-1.so\n";
-}
 
 namespace {
 
@@ -51,8 +46,7 @@ class PlatformWindow : public ::testing::Test {
   static std::vector<uint8_t> Screenshot() {
     const std::string path = std::string(BINARY_DIR) + "/platform_window_shot.rgb";
     if (Run("import -window root -depth 8 rgb:" + path) != 0) return {};
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+    return ReadBytes(path);
   }
   // Waits until a window named "show" exists, and focuses it.
   static bool WaitForShowWindow() {

@@ -5,57 +5,24 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "platform/textscreen.h"
 #include "soundsetup/soundsetup.h"
+#include "soundsetup/testing.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
+#include "support/text_screen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::TextCell;
-
-TextCell Cell(int x, int y) { return platform::ReadTextCell(x - 1, y - 1); }
-
-std::string RowText(int y, int x1, int x2) {
-  std::string text;
-  for (int x = x1; x <= x2; ++x) text += static_cast<char>(Cell(x, y).character);
-  return text;
-}
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-struct KeyScript {
-  std::vector<uint8_t> bytes;
-  KeyScript& Up(int n = 1) { return Extended(0x48, n); }
-  KeyScript& Down(int n = 1) { return Extended(0x50, n); }
-  KeyScript& Extended(uint8_t scan, int n) {
-    for (int i = 0; i < n; ++i) bytes.insert(bytes.end(), {0, scan});
-    return *this;
-  }
-  KeyScript& Text(const std::string& text) {
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    return *this;
-  }
-  KeyScript& Enter(int n = 1) {
-    bytes.insert(bytes.end(), static_cast<size_t>(n), 13);
-    return *this;
-  }
-  KeyScript& Esc() {
-    bytes.push_back(27);
-    return *this;
-  }
-};
 
 // What the screen shows when a key is read: a list menu, or an entry box over one.
 struct View {
@@ -100,26 +67,15 @@ struct Environment {
 class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("setup_dialog_" + std::to_string(getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-    previous_ = fs::current_path();
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     audioDriver_ = driver ? std::optional<std::string>(driver) : std::nullopt;
-    fs::current_path(directory_);
+    directory_.Enter();
   }
   void TearDown() override {
-    platform::ResetTextScreenState();
-    platform::ResetPlatformState();
-    ResetSoundState();
-    ResetSoundSetupState();
+    ResetProgramState();
     unsetenv("BLASTER");
     unsetenv("ULTRASND");
     SetVariable("SDL_AUDIODRIVER", audioDriver_ ? audioDriver_->c_str() : nullptr);
-    fs::current_path(previous_);
-    fs::remove_all(directory_);
   }
 
   // Runs the setup program with the keys; returns its exit code.
@@ -133,7 +89,7 @@ class SetupTest : public ::testing::Test {
     options.hostAudio = !environment.audio;
     options.consoleHook = [this](const std::string& line) { errorLines_.push_back(line); };
     platform::StartHeadlessBackend(std::move(options));
-    ResetSoundState();
+    ResetSoundSystemState();
     views_.clear();
     platform::StartHeadlessTextScreen({keys.bytes, [this] { views_.push_back(CurrentView()); }});
     int code;
@@ -171,14 +127,10 @@ class SetupTest : public ::testing::Test {
     return view ? view->bar : "(no such menu)";
   }
 
-  static std::vector<uint8_t> SavedBytes() {
-    std::ifstream in("MIDAS.CFG", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::vector<uint8_t> SavedBytes() { return ReadBytes("MIDAS.CFG"); }
   static std::vector<std::string> ClosingLines() { return platform::TextConsoleLines(); }
 
-  fs::path directory_;
-  fs::path previous_;
+  TemporaryDirectory directory_{"setup_dialog"};
   std::optional<std::string> audioDriver_;
   std::vector<View> views_;
   std::vector<std::string> errorLines_;
@@ -289,11 +241,7 @@ TEST_F(SetupTest, UltraSound_AsksOnlyPortAndOutputMode) {
 
 TEST_F(SetupTest, EscInTheFirstMenu_LeavesAnExistingFileUntouched) {
   const Bytes foreign = {'n', 'o', 't', ' ', 'a', ' ', 'c', 'o', 'n', 'f', 'i', 'g', 0, 1, 2, 3};
-  {
-    std::ofstream out("MIDAS.CFG", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(foreign.data()),
-              static_cast<std::streamsize>(foreign.size()));
-  }
+  WriteBytes("MIDAS.CFG", foreign);
   EXPECT_EQ(Run(KeyScript().Down().Esc()), 0);
   EXPECT_EQ(ClosingLines(), std::vector<std::string>{"Configuration NOT saved"});
   EXPECT_EQ(SavedBytes(), foreign);
@@ -307,10 +255,7 @@ TEST_F(SetupTest, EscInALaterMenu_SavesNothing) {
 }
 
 TEST_F(SetupTest, CompletedDialog_OverwritesTheFirstFourteenBytesOnly) {
-  {
-    std::ofstream out("MIDAS.CFG", std::ios::binary);
-    out << "0123456789ABCDEFGH";
-  }
+  WriteText("MIDAS.CFG", "0123456789ABCDEFGH");
   EXPECT_EQ(Run(KeyScript().Down().Enter()), 0);
   const Bytes saved = SavedBytes();
   ASSERT_EQ(saved.size(), 18u);

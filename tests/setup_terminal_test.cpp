@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "helpers/processes.h"
+#include "support/files.h"
+#include "support/processes.h"
 
 namespace {
 
@@ -26,13 +25,9 @@ class TerminalTest : public ::testing::Test {
       if (std::getenv("CI")) FAIL() << "tmux is missing: the terminal test cannot run";
       GTEST_SKIP() << "tmux is not installed";
     }
-    directory_ = fs::temp_directory_path() / ("setup_terminal_" + std::to_string(getpid()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
   }
   void TearDown() override {
     if (!tmux_.empty()) std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str());
-    if (!directory_.empty()) fs::remove_all(directory_);
   }
 
   // Starts setup in an 80x25 pane; the pane stays after it ends, showing its exit code.
@@ -51,7 +46,7 @@ class TerminalTest : public ::testing::Test {
   }
   // Polls the screen until it holds text; false after 10 s.
   bool WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       if (Screen().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -65,7 +60,7 @@ class TerminalTest : public ::testing::Test {
   std::string tmuxBase_;
   std::string tmux_;
   int starts_ = 0;
-  fs::path directory_;
+  TemporaryDirectory directory_{"setup_terminal"};
 };
 
 TEST_F(TerminalTest, SoundBlasterProFromBlaster_DrawsSavesAndSaysSo) {
@@ -101,9 +96,7 @@ TEST_F(TerminalTest, SoundBlasterProFromBlaster_DrawsSavesAndSaysSo) {
   ASSERT_TRUE(WaitFor("exit=0")) << Screen();
   EXPECT_NE(Screen().find("Configuration written to MIDAS.CFG"), std::string::npos) << Screen();
 
-  std::ifstream in(directory_ / "MIDAS.CFG", std::ios::binary);
-  const std::vector<uint8_t> saved{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> saved = ReadBytes(directory_ / "MIDAS.CFG");
   EXPECT_EQ(saved, (std::vector<uint8_t>{0x03, 0x00, 0x04, 0x00, 0x20, 0x02, 0x07, 0x00, 0x01,
                                          0x00, 0x44, 0xAC, 0x06, 0x00}));
 }

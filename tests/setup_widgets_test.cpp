@@ -6,41 +6,15 @@
 #include <vector>
 
 #include "platform/textscreen.h"
+#include "platform/testing.h"
 #include "soundsetup/soundsetup.h"
+#include "support/text_screen.h"
+#include "soundsetup/widgets.h"
 
 namespace {
 
 using platform::ReadTextCell;
 using platform::TextCell;
-
-// 1-based, as the widgets count.
-TextCell Cell(int x, int y) { return ReadTextCell(x - 1, y - 1); }
-
-std::string RowText(int y, int x1, int x2) {
-  std::string text;
-  for (int x = x1; x <= x2; ++x) text += static_cast<char>(Cell(x, y).character);
-  return text;
-}
-
-struct KeyScript {
-  std::vector<uint8_t> bytes;
-  KeyScript& Up(int n = 1) { return Extended(0x48, n); }
-  KeyScript& Down(int n = 1) { return Extended(0x50, n); }
-  KeyScript& Extended(uint8_t scan, int n = 1) {
-    for (int i = 0; i < n; ++i) bytes.insert(bytes.end(), {0, scan});
-    return *this;
-  }
-  KeyScript& Key(uint8_t key) {
-    bytes.push_back(key);
-    return *this;
-  }
-  KeyScript& Text(const std::string& text) {
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    return *this;
-  }
-  KeyScript& Enter() { return Key(13); }
-  KeyScript& Esc() { return Key(27); }
-};
 
 class WidgetTest : public ::testing::Test {
  protected:
@@ -152,12 +126,6 @@ struct MenuView {
   std::vector<std::string> rows;  // trimmed texts of the 14 list rows
   int barRow = -1;                // 0..13, -1 when no row has the bar
 };
-
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  size_t start = text.find_first_not_of(' ');
-  return start == std::string::npos ? "" : text.substr(start);
-}
 
 MenuView ViewMenu() {
   MenuView view;

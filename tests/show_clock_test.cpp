@@ -1,15 +1,19 @@
 // The show clock, frame pacing by "fixtime.dat" or by retrace, and the waits' keyboard handling.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -23,24 +27,15 @@ struct Tick {
 class ShowClockTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("show_clock_" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    dir_.Enter();
   }
   void TearDown() override {
-    ResetShowState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::StopBackend();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
   }
 
   void WriteFixTime(const std::vector<uint8_t>& bytes) {
-    std::ofstream("fixtime.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    WriteBytes("fixtime.dat", bytes);
   }
   static std::vector<uint8_t> Values(std::initializer_list<uint16_t> values) {
     std::vector<uint8_t> bytes;
@@ -53,8 +48,7 @@ class ShowClockTest : public testing::Test {
 
   // Starts the headless backend, the pages and the clock, recording every frame tick.
   void StartShowClock(int64_t startMicros = kNoon, std::vector<platform::ScriptedKey> keys = {}) {
-    ResetShowState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::HeadlessOptions options;
     options.startTimeOfDayMicros = startMicros;
     options.keys = std::move(keys);
@@ -63,12 +57,12 @@ class ShowClockTest : public testing::Test {
       ticks_.push_back({frame.tick, frame.showTime});
     };
     platform::StartHeadlessBackend(options);
-    MusicEnabled = false;
+    SetMusicEnabled(false);
     InitGraphics(3);
     StartClock();
   }
 
-  std::filesystem::path dir_, previous_;
+  TemporaryDirectory dir_{"show_clock"};
   std::vector<Tick> ticks_;
 };
 
@@ -125,6 +119,7 @@ TEST_F(ShowClockTest, Pacing_WithoutAValueTakesOneRefresh) {
     EXPECT_GE(unpaced, 99);
     EXPECT_LE(unpaced, 104);
     ResetShowState();
+    ResetPacingState();
     platform::StopBackend();
   }
 }
@@ -132,12 +127,12 @@ TEST_F(ShowClockTest, Pacing_WithoutAValueTakesOneRefresh) {
 TEST_F(ShowClockTest, RetraceSync_NeverReadsTheFile) {
   WriteFixTime(Values({6000, 20}));
   StartShowClock();
-  RetraceSync = true;
+  SetRetraceSync(true);
   for (int i = 0; i < 70; ++i) ShowTick();
   EXPECT_GE(ShowTime(), 99);
   EXPECT_LE(ShowTime(), 101);
   // The first value is still unread: it paces the next tick without retrace.
-  RetraceSync = false;
+  SetRetraceSync(false);
   ShowTick();
   EXPECT_EQ(ShowTime(), 6000);
 }
@@ -189,8 +184,7 @@ TEST_F(ShowClockTest, WaitUntil_ReadsOneKeyPerPassAndEndsOnEscape) {
       EXPECT_EQ(exit.code, 0);
     }
     EXPECT_EQ(TickCount(), c.passesToEnd);
-    ResetShowState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::StopBackend();
   }
 }
@@ -228,9 +222,7 @@ TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "(none)");
-    ResetShowState();
-    ResetGraphicsState();
-    ResetSoundState();
+    ResetProgramState();
     platform::HeadlessOptions options;
     options.throwOnExit = true;
     options.keys = {{0, 27}};
@@ -242,12 +234,12 @@ TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
       code = exit.code;
     }
     EXPECT_EQ(code, c.exitCode);
-    EXPECT_EQ(RetraceSync, c.retraceSync);
-    EXPECT_EQ(MusicEnabled, c.exitCode == 1);
+    EXPECT_EQ(RetraceSync(), c.retraceSync);
+    EXPECT_EQ(MusicEnabled(), c.exitCode == 1);
     if (c.exitCode == 0) {
       EXPECT_EQ(TickCount(), 1u);
     }
-    ResetSoundState();
+    ResetSoundSystemState();
     platform::StopBackend();
   }
 }

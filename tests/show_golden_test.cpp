@@ -12,9 +12,14 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -24,12 +29,8 @@ struct Trace {
 };
 
 Trace RunInContent(bool retrace) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(CONTENT_DIR);
-  ResetShowState();
-  ResetEffectsState();
-  ResetGraphicsState();
-  ResetSoundState();
+  const WorkingDirectory content(CONTENT_DIR);
+  ResetProgramState();
   Trace trace;
   platform::HeadlessOptions options;
   options.throwOnExit = true;
@@ -44,17 +45,15 @@ Trace RunInContent(bool retrace) {
     if (static_cast<size_t>(step) > trace.stepStarts.size())
       trace.stepStarts.push_back(TickCount());
   });
-  MusicEnabled = false;
-  RetraceSync = retrace;
+  SetMusicEnabled(false);
+  SetRetraceSync(retrace);
   try {
     RunShow();
   } catch (const platform::ProgramExit&) {
   }
   SetTimelineHook(nullptr);
-  ResetShowState();
-  ResetGraphicsState();
+  ResetProgramState();
   platform::StopBackend();
-  std::filesystem::current_path(previous);
   return trace;
 }
 

@@ -1,18 +1,23 @@
 // The lyric step, the title screen and the verse captions, drawn with a font picture whose glyphs
 // are solid blocks of colour 7, so that every drawn line shows where it starts.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <vector>
 
 #include "content/content.h"
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "graphics/testing.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
+#include "support/files.h"
+#include "support/pcx.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -21,57 +26,35 @@ constexpr uint8_t kBackdrop = 3;
 
 // A 320 x 100 PCX of one colour, each pixel coded as a run of one.
 void WriteSolidPcx(const char* name, uint8_t colour) {
-  std::vector<uint8_t> file(128, 0);
-  file[0] = 10;
-  file[1] = 5;
-  file[2] = 1;
-  file[3] = 8;
-  file[8] = 319 & 0xff;
-  file[9] = 319 >> 8;
-  file[10] = 99;
-  file[65] = 1;
-  file[66] = 320 & 0xff;
-  file[67] = 320 >> 8;
+  std::vector<uint8_t> file = PcxHeader(319, 99, 320);
   for (int i = 0; i < 320 * 100; ++i) {
     file.push_back(0xc1);
     file.push_back(colour);
   }
   file.push_back(12);
   for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i));
-  std::ofstream(name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), file.size());
+  WriteBytes(name, file);
 }
 
 class ShowTextTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("show_text_" + std::to_string(getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    dir_.Enter();
     WriteSolidPcx("fonts.pcx", kGlyphColour);
   }
   void TearDown() override {
-    ResetShowState();
-    ResetEffectsState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::StopBackend();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(dir_);
   }
 
   // The headless backend, three pages, the fonts and the clock, as InitShow leaves them.
   void Start(std::vector<platform::ScriptedKey> keys = {}) {
-    ResetShowState();
-    ResetEffectsState();
-    ResetGraphicsState();
+    ResetProgramState();
     platform::HeadlessOptions options;
     options.throwOnExit = true;
     options.keys = std::move(keys);
     platform::StartHeadlessBackend(options);
-    MusicEnabled = false;
+    SetMusicEnabled(false);
     InitShow();
   }
 
@@ -96,32 +79,32 @@ class ShowTextTest : public testing::Test {
     return count;
   }
 
-  std::filesystem::path dir_, previous_;
+  TemporaryDirectory dir_{"show_text"};
 };
 
 TEST_F(ShowTextTest, UpdateLyric_DueStrictlyAfterItsCue) {
   Start();
-  LyricIndex = 4;
-  LyricLowerBound = 4;
+  SetLyricIndex(4);
+  SetLyricLowerBound(4);
   platform::Pause(29830);
   ASSERT_EQ(ShowTime(), 2983);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, 4);
+  EXPECT_EQ(LyricIndex(), 4);
   platform::Pause(10);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, 5);
+  EXPECT_EQ(LyricIndex(), 5);
 }
 
 TEST_F(ShowTextTest, UpdateLyric_CatchesUpOneLinePerTick) {
   Start();
-  LyricIndex = 4;
-  LyricLowerBound = 4;
+  SetLyricIndex(4);
+  SetLyricLowerBound(4);
   platform::Pause(40000);  // 4000: lines 5 (2983), 6 (3488) and 7 (3994) are due, 8 (4543) not
   const uint8_t expected[] = {5, 6, 7, 7};
   for (uint8_t line : expected) {
     Fill(0, kBackdrop);
     UpdateLyric();
-    EXPECT_EQ(LyricIndex, line);
+    EXPECT_EQ(LyricIndex(), line);
   }
   // The fourth step drew nothing.
   EXPECT_EQ(CountOf(0, kBackdrop, 0, 200), 320 * 201);
@@ -129,17 +112,17 @@ TEST_F(ShowTextTest, UpdateLyric_CatchesUpOneLinePerTick) {
 
 TEST_F(ShowTextTest, UpdateLyric_JumpsToTheLowerBoundAndIdlesAfterTheLastLine) {
   Start();
-  LyricLowerBound = 3;
+  SetLyricLowerBound(3);
   UpdateLyric();  // at ShowTime 0 only the bound makes a line due
-  EXPECT_EQ(LyricIndex, 3);
+  EXPECT_EQ(LyricIndex(), 3);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, 3);
+  EXPECT_EQ(LyricIndex(), 3);
 
-  LyricIndex = kLyricLineCount;
+  SetLyricIndex(kLyricLineCount);
   platform::Pause(360000);
   Fill(0, kBackdrop);
   UpdateLyric();
-  EXPECT_EQ(LyricIndex, kLyricLineCount);
+  EXPECT_EQ(LyricIndex(), kLyricLineCount);
   EXPECT_EQ(CountOf(0, kBackdrop, 179, 199), 320 * 21);
 }
 
@@ -147,18 +130,18 @@ TEST_F(ShowTextTest, UpdateLyric_DrawsOnTheScreenWhateverPageIsSelected) {
   Start();
   Fill(0, kBackdrop);
   Fill(2, kBackdrop);
-  LyricIndex = 4;
-  LyricLowerBound = 4;
+  SetLyricIndex(4);
+  SetLyricLowerBound(4);
   platform::Pause(29900);
   SelectPage(2);
   UpdateLyric();
-  ASSERT_EQ(LyricIndex, 5);
+  ASSERT_EQ(LyricIndex(), 5);
   EXPECT_EQ(CurrentPage(), 2);
   EXPECT_EQ(CountOf(2, kBackdrop, 0, 200), 320 * 201);
   // The strip, row 200 included, is cleared; the picture above it is not.
   EXPECT_EQ(CountOf(0, kBackdrop, 0, 178), 320 * 179);
   EXPECT_EQ(CountOf(0, kBackdrop, 179, 200), 0);
-  const int width = TextWidth(LyricLines[5], 2);
+  const int width = TextWidth(kLyricLines[5], 2);
   EXPECT_EQ(LeftmostGlyph(0, 183), 154 - width / 2);
 }
 
@@ -177,7 +160,7 @@ TEST_F(ShowTextTest, TitleScreen_PlacesTheWordsAndTheLogo) {
   const uint8_t* screen = platform::ScreenMemory();
   for (int y = 0; y < kLogoHeight; ++y)
     for (int x = 0; x < kLogoWidth; ++x)
-      ASSERT_EQ(screen[(110 + y) * 320 + 105 + x], TitleLogo[6 + y * kLogoWidth + x])
+      ASSERT_EQ(screen[(110 + y) * 320 + 105 + x], kTitleLogo[6 + y * kLogoWidth + x])
           << "logo pixel " << x << "," << y;
   // A missing "tkv.256" reads as 26 everywhere, then the grey ramp covers entries 0 to 15.
   const uint8_t* dac = platform::DacEntries();

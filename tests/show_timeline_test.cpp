@@ -13,9 +13,14 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
+#include "pacing/testing.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
 
 namespace {
 
@@ -42,19 +47,10 @@ struct ShowRun {
 // A whole show in an empty directory, "/M", paced by retrace or by the given "fixtime.dat".
 ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
                     const std::vector<uint8_t>* fixTime = nullptr) {
-  const std::filesystem::path previous = std::filesystem::current_path();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("show_timeline_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  std::filesystem::current_path(dir);
-  if (fixTime != nullptr) {
-    std::ofstream("fixtime.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(fixTime->data()), fixTime->size());
-  }
-  ResetShowState();
-  ResetEffectsState();
-  ResetGraphicsState();
-  ResetSoundState();
+  TemporaryDirectory dir("show_timeline");
+  dir.Enter();
+  if (fixTime != nullptr) WriteBytes("fixtime.dat", *fixTime);
+  ResetProgramState();
   ShowRun run;
   platform::HeadlessOptions options;
   options.throwOnExit = true;
@@ -68,8 +64,8 @@ ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
   SetTimelineHook([&run](int step, const std::string& call) {
     run.calls.push_back({step, call, TickCount(), ShowTime()});
   });
-  MusicEnabled = false;
-  RetraceSync = retrace;
+  SetMusicEnabled(false);
+  SetRetraceSync(retrace);
   try {
     RunShow();
   } catch (const platform::ProgramExit& exit) {
@@ -77,11 +73,8 @@ ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
     run.exitCode = exit.code;
   }
   SetTimelineHook(nullptr);
-  ResetShowState();
-  ResetGraphicsState();
+  ResetProgramState();
   platform::StopBackend();
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(dir);
   return run;
 }
 

@@ -8,42 +8,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <libopenmpt/libopenmpt.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "content/content.h"
+#include "support/files.h"
+#include "support/processes.h"
 
 namespace {
 
 const std::string kSongGenerator = std::string(BINARY_DIR) + "/tools/songgen/songgen";
 constexpr double kIntendedSeconds = 360.15625;  // one lead-in row and 144 bars of 2.5 s
 constexpr double kRowSeconds = 2.5 * 6 / 96;
-
-std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct CommandResult {
-  int exitCode;
-  std::string output;
-};
-
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result{-1, ""};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
 
 int Word(const std::vector<uint8_t>& file, size_t at) { return file[at] << 8 | file[at + 1]; }
 
@@ -60,22 +39,23 @@ SampleHeader SampleAt(const std::vector<uint8_t>& file, int slot) {
 class SongFile : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    directory = std::filesystem::temp_directory_path() / ("song_test_" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory);
+    scratch.emplace("song_test");
+    directory = scratch->path;
     CommandResult result = RunCommand(kSongGenerator + " --quiet " + directory.string());
     ASSERT_EQ(result.exitCode, 0) << result.output;
-    module = ReadFile(directory / "KORVANE.MOD");
+    module = ReadBytes(directory / "KORVANE.MOD");
     ASSERT_GT(module.size(), 1084u);
     orderCount = module[950];
     for (int i = 0; i < 128; ++i) patternCount = std::max(patternCount, module[952 + i] + 1);
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(directory); }
+  static void TearDownTestSuite() { scratch.reset(); }
 
   // Pattern cell bytes of one order position, row and channel.
   static const uint8_t* Cell(int orderIndex, int row, int channel) {
     return &module[1084 + module[952 + orderIndex] * 1024 + row * 16 + channel * 4];
   }
 
+  static inline std::optional<TemporaryDirectory> scratch;
   static inline std::filesystem::path directory;
   static inline std::vector<uint8_t> module;
   static inline int orderCount = 0;
@@ -86,7 +66,7 @@ TEST_F(SongFile, GeneratesTheSameBytesEveryTime) {
   std::filesystem::path again = directory / "again";
   std::filesystem::create_directories(again);
   ASSERT_EQ(RunCommand(kSongGenerator + " --quiet " + again.string()).exitCode, 0);
-  EXPECT_EQ(ReadFile(again / "KORVANE.MOD"), module);
+  EXPECT_EQ(ReadBytes(again / "KORVANE.MOD"), module);
   // A change to the song shows up here; update the figure when it is meant.
   uLong crc = crc32(0, module.data(), static_cast<uInt>(module.size()));
   EXPECT_EQ(module.size(), 219398u);
@@ -96,7 +76,7 @@ TEST_F(SongFile, GeneratesTheSameBytesEveryTime) {
 TEST_F(SongFile, WritesTheAllAutomaticSoundConfiguration) {
   const std::vector<uint8_t> expected = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
                                          0xff, 0xff, 0xff, 0x44, 0xac, 0x00, 0x00};
-  EXPECT_EQ(ReadFile(directory / "MIDAS.CFG"), expected);
+  EXPECT_EQ(ReadBytes(directory / "MIDAS.CFG"), expected);
 }
 
 TEST_F(SongFile, HasTheProTrackerLayout) {
@@ -219,7 +199,7 @@ TEST_F(SongFile, AMelodyNoteStartsWithinOneRowOfEveryLyricCue) {
   }
   ASSERT_FALSE(noteTimes.empty());
   for (int line = 5; line <= kLyricLineCount; ++line) {
-    double cue = LyricCueTimes[line] / 100.0;
+    double cue = kLyricCueTimes[line] / 100.0;
     double nearest = *std::min_element(
         noteTimes.begin(), noteTimes.end(),
         [cue](double a, double b) { return std::abs(a - cue) < std::abs(b - cue); });
@@ -236,8 +216,8 @@ TEST(SongGenerator, ReportsEveryCueWithinOneRowOfAPhrase) {
 
 // The build writes the song into the content directory that `show` runs in.
 TEST_F(SongFile, BuildPutsTheCurrentSongInTheContentDirectory) {
-  EXPECT_EQ(ReadFile(std::filesystem::path(CONTENT_DIR) / "KORVANE.MOD"), module);
-  EXPECT_EQ(ReadFile(std::filesystem::path(CONTENT_DIR) / "MIDAS.CFG").size(), 14u);
+  EXPECT_EQ(ReadBytes(std::filesystem::path(CONTENT_DIR) / "KORVANE.MOD"), module);
+  EXPECT_EQ(ReadBytes(std::filesystem::path(CONTENT_DIR) / "MIDAS.CFG").size(), 14u);
 }
 
 }  // namespace

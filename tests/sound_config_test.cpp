@@ -4,12 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
+#include "soundsystem/testing.h"
 
 namespace {
 
@@ -19,26 +20,17 @@ using Bytes = std::vector<uint8_t>;
 class SoundConfigTest : public testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetPlatformState();
-    ResetSoundState();
-    char pattern[] = "/tmp/sound_config_XXXXXX";
-    dir_ = mkdtemp(pattern);
+    ResetProgramState();
   }
-  void TearDown() override {
-    ResetSoundState();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { ResetProgramState(); }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
   void Write(const char* name, const Bytes& bytes) const {
-    std::ofstream(Path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    WriteBytes(Path(name), bytes);
   }
   Bytes Read(const char* name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return ReadBytes(Path(name));
   }
-  fs::path dir_;
+  TemporaryDirectory dir_{"sound_config"};
 };
 
 bool SameConfig(const SoundConfig& a, const SoundConfig& b) {
@@ -62,19 +54,19 @@ const FormatCase kFormatCases[] = {
 TEST_F(SoundConfigTest, SaveWritesTheFourteenBytesAndLoadReadsThemBack) {
   for (const FormatCase& c : kFormatCases) {
     fs::remove(Path("MIDAS.CFG"));
-    soundConfig = c.config;
+    SoundSettings() = c.config;
     ASSERT_EQ(SoundSaveConfig(Path("MIDAS.CFG").c_str()), 0);
     EXPECT_EQ(Read("MIDAS.CFG"), c.bytes);
     SoundSetDefaults();
     ASSERT_EQ(SoundLoadConfig(Path("MIDAS.CFG").c_str()), 0);
-    EXPECT_TRUE(SameConfig(soundConfig, c.config)) << "device " << c.config.deviceNumber;
+    EXPECT_TRUE(SameConfig(SoundSettings(), c.config)) << "device " << c.config.deviceNumber;
   }
 }
 
 TEST_F(SoundConfigTest, DefaultsAreAutomaticAt44100) {
-  soundConfig = kFormatCases[0].config;
+  SoundSettings() = kFormatCases[0].config;
   SoundSetDefaults();
-  EXPECT_TRUE(SameConfig(soundConfig, kFormatCases[1].config));
+  EXPECT_TRUE(SameConfig(SoundSettings(), kFormatCases[1].config));
 }
 
 TEST_F(SoundConfigTest, ThirteenByteFileFailsAtTheSeventhField) {
@@ -83,9 +75,9 @@ TEST_F(SoundConfigTest, ThirteenByteFileFailsAtTheSeventhField) {
   Write("MIDAS.CFG", bytes);
   SoundSetDefaults();
   EXPECT_EQ(SoundLoadConfig(Path("MIDAS.CFG").c_str()), 29);  // "Unexpected end of file"
-  EXPECT_EQ(soundConfig.deviceNumber, 3);  // the six fields before keep what was read
-  EXPECT_EQ(soundConfig.dma, 1);
-  EXPECT_EQ(soundConfig.outputMode, 0);
+  EXPECT_EQ(SoundSettings().deviceNumber, 3);  // the six fields before keep what was read
+  EXPECT_EQ(SoundSettings().dma, 1);
+  EXPECT_EQ(SoundSettings().outputMode, 0);
 }
 
 TEST_F(SoundConfigTest, LongerFileLoadsItsFirstFourteenBytesAndKeepsTheRestOnSave) {
@@ -94,7 +86,7 @@ TEST_F(SoundConfigTest, LongerFileLoadsItsFirstFourteenBytesAndKeepsTheRestOnSav
   bytes.insert(bytes.end(), surplus.begin(), surplus.end());
   Write("MIDAS.CFG", bytes);
   ASSERT_EQ(SoundLoadConfig(Path("MIDAS.CFG").c_str()), 0);
-  EXPECT_TRUE(SameConfig(soundConfig, kFormatCases[0].config));
+  EXPECT_TRUE(SameConfig(SoundSettings(), kFormatCases[0].config));
 
   SoundSetDefaults();
   ASSERT_EQ(SoundSaveConfig(Path("MIDAS.CFG").c_str()), 0);
@@ -107,7 +99,7 @@ TEST_F(SoundConfigTest, NamesMatchIgnoringCase) {
   Write("midas.cfg", kFormatCases[0].bytes);
   ASSERT_EQ(chdir(dir_.c_str()), 0);
   ASSERT_EQ(SoundLoadConfig("MIDAS.CFG"), 0);
-  EXPECT_EQ(soundConfig.port, 0x220);
+  EXPECT_EQ(SoundSettings().port, 0x220);
   SoundSetDefaults();
   ASSERT_EQ(SoundSaveConfig("MIDAS.CFG"), 0);  // replaces the existing file of another case
   EXPECT_EQ(Read("midas.cfg"), kFormatCases[1].bytes);

@@ -5,48 +5,35 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
-#include "helpers/mod_writer.h"
+#include "support/mod_writer.h"
+#include "support/files.h"
+#include <functional>
+#include "support/audio_fixture.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "soundsystem/testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-class SoundPlaybackTest : public testing::Test {
+class SoundPlaybackTest : public DiskAudioTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sound_playback_XXXXXX";
-    dir_ = mkdtemp(pattern);
-    output_ = dir_ / "output.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
-    platform::HeadlessOptions options;
-    options.hostAudio = true;
-    platform::StartHeadlessBackend(options);
-    ResetSoundState();
-    module_ = (dir_ / "KORVANE.MOD").string();
-    ASSERT_TRUE(SaveModule(module_, ToneSong(1, 1)));
-  }
-  void TearDown() override {
-    ResetSoundState();
-    platform::ResetPlatformState();
-    fs::remove_all(dir_);
-  }
-  // Plays the module for a while with the given settings, then shuts down.
-  void Play(const SoundConfig& config, std::chrono::milliseconds duration) {
-    soundConfig = config;
+  // Plays the module with the given settings until done() holds (10 s at most), then shuts down.
+  void PlayUntil(const SoundConfig& config, const std::function<bool()>& done) {
+    SoundSettings() = config;
     ASSERT_EQ(SoundInit(), 0);
     SoundModule* module = nullptr;
     ASSERT_EQ(SoundLoadModule(module_.c_str(), &module), 0);
     ASSERT_EQ(SoundPlayModule(module, 0), 0);
-    std::this_thread::sleep_for(duration);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_EQ(SoundStopModule(module), 0);
     ASSERT_EQ(SoundFreeModule(module), 0);
     ASSERT_EQ(SoundClose(), 0);
@@ -60,14 +47,7 @@ class SoundPlaybackTest : public testing::Test {
     CloseOfflineRender(render);
     return out;
   }
-  fs::path dir_, output_;
-  std::string module_;
 };
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 // The first byte of the first frame that is not silence.
 size_t FirstSound(const Bytes& bytes, int bits, size_t frameBytes) {
@@ -96,13 +76,17 @@ TEST_F(SoundPlaybackTest, DeviceOutputIsTheSongInTheConfiguredFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rate << " Hz, mode " << c.outputMode);
     fs::remove(output_);
-    Play({3, c.cardType, 0x220, 5, 1, c.rate, c.outputMode}, std::chrono::milliseconds(600));
-    const Bytes played = ReadFile(output_);
     const size_t frameBytes = static_cast<size_t>(c.channels * c.bits / 8);
+    const size_t window = c.rate * frameBytes / 4;  // a quarter of a second
+    // Plays until the device has written a quarter of a second of the song.
+    PlayUntil({3, c.cardType, 0x220, 5, 1, c.rate, c.outputMode}, [&] {
+      const Bytes sofar = Played();
+      return sofar.size() >= FirstSound(sofar, c.bits, frameBytes) + window;
+    });
+    const Bytes played = Played();
     const Bytes expected = Offline(c.rate, c.channels, c.bits, c.rate * frameBytes);
     const size_t start = FirstSound(played, c.bits, frameBytes);
     const size_t expectedStart = FirstSound(expected, c.bits, frameBytes);
-    const size_t window = c.rate * frameBytes / 4;  // a quarter of a second
     ASSERT_GE(played.size(), start + window) << "the device played too little";
     ASSERT_GE(expected.size(), expectedStart + window);
     size_t differing = 0;
@@ -119,7 +103,10 @@ TEST_F(SoundPlaybackTest, DeviceOutputIsTheSongInTheConfiguredFormat) {
 
 TEST_F(SoundPlaybackTest, NoSoundOpensNoAudio) {
   fs::remove(output_);
-  Play({kNoSoundDevice, -1, -1, -1, -1, 44100, 0}, std::chrono::milliseconds(200));
+  // Nothing is to happen: a while of playing shows that it does not.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  PlayUntil({kNoSoundDevice, -1, -1, -1, -1, 44100, 0},
+            [end] { return std::chrono::steady_clock::now() >= end; });
   EXPECT_FALSE(fs::exists(output_));
   EXPECT_EQ(SoundCallbackCount(), 0u);
 }

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "helpers/mod_writer.h"
+#include "support/mod_writer.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "support/files.h"
+#include "support/program_state.h"
+#include "soundsystem/testing.h"
 
 namespace {
 
@@ -31,19 +34,15 @@ class SoundSystemTest : public testing::Test {
     platform::HeadlessOptions options;
     options.throwOnExit = true;
     options.consoleHook = [this](const std::string& line) { lines_.push_back(line); };
+    ResetProgramState();
     platform::StartHeadlessBackend(options);
-    ResetSoundState();
     events.clear();
     SetSoundEventHook(RecordEvent);
-    char pattern[] = "/tmp/sound_system_XXXXXX";
-    dir_ = mkdtemp(pattern);
   }
   void TearDown() override {
-    ResetSoundState();
-    platform::ResetPlatformState();
+    ResetProgramState();
     unsetenv("BLASTER");
     unsetenv("ULTRASND");
-    fs::remove_all(dir_);
   }
   // Runs a routine that ends the program; the exit code it ended with.
   template <typename Routine>
@@ -61,7 +60,7 @@ class SoundSystemTest : public testing::Test {
     return path;
   }
   std::vector<std::string> lines_;
-  fs::path dir_;
+  TemporaryDirectory dir_{"sound_system"};
 };
 
 // ---- Error reports ----
@@ -93,7 +92,7 @@ TEST_F(SoundSystemTest, MessageTableHoldsTheThirtyEightMessages) {
 
 TEST_F(SoundSystemTest, SoundErrorShutsDownGoesToTextModeAndExitsWithOne) {
   SoundSetDefaults();
-  soundConfig.deviceNumber = kNoSoundDevice;
+  SoundSettings().deviceNumber = kNoSoundDevice;
   ASSERT_EQ(SoundInit(), 0);
   platform::SetVideoMode(platform::kGraphicsMode);
   EXPECT_EQ(ExitCodeOf([] { SoundError(15); }), 1);
@@ -105,7 +104,7 @@ TEST_F(SoundSystemTest, SoundErrorShutsDownGoesToTextModeAndExitsWithOne) {
 
 TEST_F(SoundSystemTest, FailureInsideShutdownPrintsTheUninitLineOnly) {
   SoundSetDefaults();
-  soundConfig.deviceNumber = kNoSoundDevice;
+  SoundSettings().deviceNumber = kNoSoundDevice;
   ASSERT_EQ(SoundInit(), 0);
   SoundFailNextClose(21);
   EXPECT_EQ(ExitCodeOf([] { SoundError(23); }), 1);
@@ -121,7 +120,7 @@ TEST_F(SoundSystemTest, SoundCloseShutsDownOnlyWhatWasStartedInReverseOrder) {
   EXPECT_TRUE(events.empty());
   SoundFailNextClose(0);
 
-  soundConfig.deviceNumber = kNoSoundDevice;
+  SoundSettings().deviceNumber = kNoSoundDevice;
   ASSERT_EQ(SoundInit(), 0);
   SoundModule* module = nullptr;
   ASSERT_EQ(SoundLoadModule(Module(ToneSong(1)).c_str(), &module), 0);
@@ -266,14 +265,14 @@ TEST_F(SoundSystemTest, DetectionFollowsTheEnvironment) {
       {nullptr, "", 3, 0x220, 5, 1, 5, 15},
   };
   for (const Case& c : cases) {
-    ResetSoundState();
+    ResetSoundSystemState();
     c.blaster ? setenv("BLASTER", c.blaster, 1) : unsetenv("BLASTER");
     c.ultrasnd ? setenv("ULTRASND", c.ultrasnd, 1) : unsetenv("ULTRASND");
     const std::string label =
         std::string(c.blaster ? c.blaster : "-") + " / " + (c.ultrasnd ? c.ultrasnd : "-");
     SoundSetDefaults();
     ASSERT_EQ(SoundDetectDevice(), 0);
-    ASSERT_EQ(soundConfig.deviceNumber, c.device) << label;
+    ASSERT_EQ(SoundSettings().deviceNumber, c.device) << label;
     const SoundDevice& device = SoundDeviceTable()[c.device];
     EXPECT_EQ(device.port, c.port) << label;
     EXPECT_EQ(device.irq, c.irq) << label;
@@ -299,8 +298,8 @@ void DetectAndInitWithoutHostAudio() {
   setenv("ULTRASND", "240,1,1,11,7", 1);
   platform::StartConsoleBackend();
   SoundSetDefaults();
-  if (SoundDetectDevice() != 0 || soundConfig.deviceNumber != kNoSoundDevice) std::_Exit(2);
-  soundConfig = {3, 5, 0x220, 5, 1, 44100, 0};
+  if (SoundDetectDevice() != 0 || SoundSettings().deviceNumber != kNoSoundDevice) std::_Exit(2);
+  SoundSettings() = {3, 5, 0x220, 5, 1, 44100, 0};
   std::_Exit(SoundInit());
 }
 
@@ -327,9 +326,9 @@ TEST_F(SoundSystemTest, InitRefusesSettingsThatNameNoDeviceBeforeUsingOne) {
   };
   setenv("BLASTER", "A240 I7 D3 T4", 1);
   for (const Case& c : cases) {
-    ResetSoundState();
+    ResetSoundSystemState();
     SetSoundEventHook(RecordEvent);
-    soundConfig = c.config;
+    SoundSettings() = c.config;
     EXPECT_EQ(SoundInit(), 22) << c.config.deviceNumber << " " << c.config.cardType;
     if (c.config.deviceNumber != -1 || c.config.mixRate == 0) {
       EXPECT_EQ(SoundDeviceTable()[3].port, 0x220);  // no detection ran
@@ -342,15 +341,15 @@ TEST_F(SoundSystemTest, InitRefusesSettingsThatNameNoDeviceBeforeUsingOne) {
 
 TEST_F(SoundSystemTest, InitDetectsOnlyWhenPortIrqAndDmaAreAutomaticThenOverrides) {
   setenv("BLASTER", "A240 I7 D3 T4", 1);
-  soundConfig = {3, -1, -1, -1, -1, 22050, 0};
+  SoundSettings() = {3, -1, -1, -1, -1, 22050, 0};
   ASSERT_EQ(SoundInit(), 0);
   const SoundDevice& sb = SoundDeviceTable()[3];
   EXPECT_EQ(sb.port, 0x240);
   EXPECT_EQ(sb.cardType, 4);
   SoundClose();
 
-  ResetSoundState();
-  soundConfig = {3, 2, -1, 10, -1, 22050, 0};
+  ResetSoundSystemState();
+  SoundSettings() = {3, 2, -1, 10, -1, 22050, 0};
   ASSERT_EQ(SoundInit(), 0);
   EXPECT_EQ(sb.port, 0x220);  // initial value, not detected
   EXPECT_EQ(sb.irq, 10);
@@ -359,8 +358,8 @@ TEST_F(SoundSystemTest, InitDetectsOnlyWhenPortIrqAndDmaAreAutomaticThenOverride
   EXPECT_EQ(sb.modeSet, 1 | 4);  // a Sound Blaster 1.5 plays 8-bit mono only
   SoundClose();
 
-  ResetSoundState();
-  soundConfig = {3, 5, -1, -1, -1, 22050, 0};  // detected as a Pro, configured as a 16
+  ResetSoundSystemState();
+  SoundSettings() = {3, 5, -1, -1, -1, 22050, 0};  // detected as a Pro, configured as a 16
   ASSERT_EQ(SoundInit(), 0);
   EXPECT_EQ(sb.port, 0x240);
   EXPECT_EQ(sb.modeSet, 15);
@@ -401,12 +400,8 @@ TEST_F(SoundSystemTest, LoadModuleRefusesWhatThePlayerMustNotSee) {
   foreign.signature = "FLT8";
   const std::vector<uint8_t> good = WriteModule(ToneSong(1));
   const std::string tiny = (dir_ / "TINY.MOD").string();
-  {
-    // A header cut before the signature's last byte.
-    FILE* file = std::fopen(tiny.c_str(), "wb");
-    std::fwrite(good.data(), 1, 1083, file);
-    std::fclose(file);
-  }
+  // A header cut before the signature's last byte.
+  WriteBytes(tiny, std::vector<uint8_t>(good.begin(), good.begin() + 1083));
   struct Case {
     const char* what;
     std::string path;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+#include "platform/testing.h"
 #include "platform/textscreen.h"
 
 namespace {
@@ -55,6 +57,18 @@ TEST(TextScreenCells, WritesStayInsideTextMemoryAndDumpShowsThem) {
   EXPECT_EQ(lines[26].substr(10, 4), "7007");
   EXPECT_EQ(lines[49].substr(156), "071F");
   platform::ResetTextScreenState();
+}
+
+TEST(TextScreenCells, PlatformResetForgetsTheTextScreen) {
+  platform::StartHeadlessTextScreen({{'a', 'b'}, {}});
+  platform::WriteTextCell(3, 2, {'z', 0x1E});
+  platform::TextConsoleLine("line");
+  EXPECT_EQ(platform::ReadTextKey(), 'a');
+  platform::ResetPlatformState();
+  EXPECT_EQ(platform::ReadTextCell(3, 2).character, ' ');
+  EXPECT_TRUE(platform::TextConsoleLines().empty());
+  EXPECT_EQ(platform::UnreadScriptedKeys(), 0);
+  EXPECT_EQ(platform::ReadTextKey(), 27);  // no screen started: every read is Esc
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 uint8_t Expand(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 
 struct LabelGlyph {
-  char c;
+  char character;
   const char* rows[7];
 };
 
@@ -62,7 +62,7 @@ constexpr LabelGlyph kLabelFont[] = {
 
 const LabelGlyph* FindGlyph(char c) {
   for (const LabelGlyph& glyph : kLabelFont)
-    if (glyph.c == c) return &glyph;
+    if (glyph.character == c) return &glyph;
   return nullptr;
 }
 

@@ -87,38 +87,85 @@ std::string Describe(Problem problem, std::string_view option, std::string_view 
   return line + " (see capture --help)";
 }
 
+// The options without a value; false when arg is none of them.
+bool ParseSwitch(std::string_view arg, CaptureOptions* options) {
+  if (arg == "/M") {
+    options->noMusic = true;
+  } else if (arg == "/F") {
+    options->retraceSync = true;
+  } else if (arg == "--help" || arg == "-h") {
+    options->help = true;
+  } else if (arg == "--aspect") {
+    options->aspect = true;
+  } else if (arg == "--quiet") {
+    options->quiet = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TakesValue(std::string_view arg) {
+  constexpr std::string_view kValueOptions[] = {"--trace", "--png-at", "--out",  "--scale",
+                                                "--contact-sheet", "--video", "--fps", "--keys",
+                                                "--start", "--until"};
+  for (std::string_view option : kValueOptions)
+    if (arg == option) return true;
+  return false;
+}
+
+// The value of an option that takes one; false when the value is bad.
+bool ParseValue(std::string_view arg, std::string_view value, CaptureOptions* options) {
+  int64_t number = 0;
+  bool ok = true;
+  if (arg == "--trace")
+    options->tracePath = value;
+  else if (arg == "--out")
+    options->outDir = value;
+  else if (arg == "--contact-sheet")
+    options->contactSheetPath = value;
+  else if (arg == "--video")
+    options->videoPath = value;
+  else if (arg == "--png-at")
+    ok = ParseTimes(value, &options->pngTimes);
+  else if (arg == "--keys")
+    ok = ParseKeys(value, &options->keys);
+  else if (arg == "--start")
+    ok = ParseStart(value, &options->startMicros);
+  else if (arg == "--scale") {
+    ok = ParseNumber(value, 1, 16, &number);
+    options->scale = static_cast<int>(number);
+  } else if (arg == "--fps") {
+    ok = ParseNumber(value, 1, 240, &number);
+    options->fps = static_cast<int>(number);
+  } else if (arg == "--until") {
+    ok = ParseNumber(value, 0, 65535, &number);
+    options->until = static_cast<int32_t>(number);
+  }
+  return ok;
+}
+
+// --png-at and --out go together.
+bool CheckStills(const CaptureOptions& options, std::string* error) {
+  if (!options.pngTimes.empty() && options.outDir.empty()) {
+    *error = Describe(Problem::PngWithoutOut, {});
+    return false;
+  }
+  if (options.pngTimes.empty() && !options.outDir.empty()) {
+    *error = Describe(Problem::OutWithoutPng, {});
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
                          std::string* error) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "/M") {
-      options->noMusic = true;
-      continue;
-    }
-    if (arg == "/F") {
-      options->retraceSync = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") {
-      options->help = true;
-      continue;
-    }
-    if (arg == "--aspect") {
-      options->aspect = true;
-      continue;
-    }
-    if (arg == "--quiet") {
-      options->quiet = true;
-      continue;
-    }
-
-    const bool takesValue = arg == "--trace" || arg == "--png-at" || arg == "--out" ||
-                            arg == "--scale" || arg == "--contact-sheet" || arg == "--video" ||
-                            arg == "--fps" || arg == "--keys" || arg == "--start" ||
-                            arg == "--until";
-    if (!takesValue) {
+    if (ParseSwitch(arg, options)) continue;
+    if (!TakesValue(arg)) {
       *error = Describe(Problem::UnknownOption, arg);
       return false;
     }
@@ -127,47 +174,13 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
       return false;
     }
     const std::string_view value = argv[++i];
-    int64_t number = 0;
-    bool ok = true;
-    if (arg == "--trace")
-      options->tracePath = value;
-    else if (arg == "--out")
-      options->outDir = value;
-    else if (arg == "--contact-sheet")
-      options->contactSheetPath = value;
-    else if (arg == "--video")
-      options->videoPath = value;
-    else if (arg == "--png-at")
-      ok = ParseTimes(value, &options->pngTimes);
-    else if (arg == "--keys")
-      ok = ParseKeys(value, &options->keys);
-    else if (arg == "--start")
-      ok = ParseStart(value, &options->startMicros);
-    else if (arg == "--scale") {
-      ok = ParseNumber(value, 1, 16, &number);
-      options->scale = static_cast<int>(number);
-    } else if (arg == "--fps") {
-      ok = ParseNumber(value, 1, 240, &number);
-      options->fps = static_cast<int>(number);
-    } else if (arg == "--until") {
-      ok = ParseNumber(value, 0, 65535, &number);
-      options->until = static_cast<int32_t>(number);
-    }
-    if (!ok) {
+    if (!ParseValue(arg, value, options)) {
       *error = Describe(Problem::BadValue, arg, value);
       return false;
     }
   }
   if (options->help) return true;
-  if (!options->pngTimes.empty() && options->outDir.empty()) {
-    *error = Describe(Problem::PngWithoutOut, {});
-    return false;
-  }
-  if (options->pngTimes.empty() && !options->outDir.empty()) {
-    *error = Describe(Problem::OutWithoutPng, {});
-    return false;
-  }
-  return true;
+  return CheckStills(*options, error);
 }
 
 const char* CaptureHelpText() {

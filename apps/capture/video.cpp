@@ -41,10 +41,10 @@ bool IsAacRate(int rate) {
 bool VideoWriter::Open(const std::string& path, int width, int height, int fps,
                        const AudioSource& audio, int64_t expectedHundredths, std::string* error) {
   std::signal(SIGPIPE, SIG_IGN);  // a vanished ffmpeg shows as a failed write
-  finalPath_ = path;
+  finalPath = path;
   const std::filesystem::path target(path);
-  tempPath_ = (target.parent_path() / ("." + target.filename().string() + ".part")).string();
-  frameBytes_ = width * height * 3 / 2;
+  tempPath = (target.parent_path() / ("." + target.filename().string() + ".part")).string();
+  frameBytes = width * height * 3 / 2;
 
   int videoPipe[2], audioPipe[2], errorPipe[2], execPipe[2];
   if (pipe(videoPipe) != 0 || pipe(audioPipe) != 0 || pipe(errorPipe) != 0 ||
@@ -68,14 +68,14 @@ bool VideoWriter::Open(const std::string& path, int width, int height, int fps,
       "-c:a", "aac", "-b:a", "192k"};
   // clang-format on
   if (!IsAacRate(audio.rate)) args.insert(args.end(), {"-ar", "44100"});
-  args.insert(args.end(), {"-shortest", "-movflags", "+faststart", "-f", "mp4", "-y", tempPath_});
+  args.insert(args.end(), {"-shortest", "-movflags", "+faststart", "-f", "mp4", "-y", tempPath});
 
-  const pid_t pid = fork();
-  if (pid < 0) {
+  const pid_t child = fork();
+  if (child < 0) {
     *error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
     return false;
   }
-  if (pid == 0) {
+  if (child == 0) {
     dup2(videoPipe[0], 0);
     dup2(errorPipe[1], 2);
     close(videoPipe[0]);
@@ -98,11 +98,11 @@ bool VideoWriter::Open(const std::string& path, int width, int height, int fps,
   int execError = 0;
   const bool execFailed = read(execPipe[0], &execError, sizeof execError) == sizeof execError;
   close(execPipe[0]);
-  pid_ = pid;
-  videoFd_ = videoPipe[1];
-  audioFd_ = audioPipe[1];
-  errorFd_ = errorPipe[0];
-  errorThread_ = std::thread(&VideoWriter::CollectErrors, this);
+  pid = child;
+  videoFd = videoPipe[1];
+  audioFd = audioPipe[1];
+  errorFd = errorPipe[0];
+  errorThread = std::thread(&VideoWriter::CollectErrors, this);
   if (execFailed) {
     Abandon();
     *error = std::string("cannot run ffmpeg: ") + std::strerror(execError);
@@ -112,7 +112,7 @@ bool VideoWriter::Open(const std::string& path, int width, int height, int fps,
   const int64_t totalBytes = (bytesPerSecond * expectedHundredths / 100) /
                              (audio.channels * (audio.bits / 8)) *
                              (audio.channels * (audio.bits / 8));
-  audioThread_ = std::thread(&VideoWriter::RunAudio, this, audio, totalBytes);
+  audioThread = std::thread(&VideoWriter::RunAudio, this, audio, totalBytes);
   return true;
 }
 
@@ -121,7 +121,7 @@ void VideoWriter::RunAudio(AudioSource audio, int64_t totalBytes) {
   OfflineRender* render = nullptr;
   if (!audio.modulePath.empty()) {
     render = OpenOfflineRender(audio.modulePath.c_str(), audio.rate, audio.channels, audio.bits,
-                               &audioError_);
+                               &audioError);
   }
   const uint8_t silence = audio.bits == 8 ? 0x80 : 0;
   std::vector<uint8_t> buffer(65536);
@@ -130,69 +130,69 @@ void VideoWriter::RunAudio(AudioSource audio, int64_t totalBytes) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(buffer.size(), totalBytes - written));
     size_t got = render != nullptr ? RenderOffline(render, buffer.data(), want) : 0;
     if (got < want) std::memset(buffer.data() + got, silence, want - got);
-    if (!WriteAll(audioFd_, buffer.data(), want)) break;
+    if (!WriteAll(audioFd, buffer.data(), want)) break;
     written += static_cast<int64_t>(want);
   }
   if (render != nullptr) CloseOfflineRender(render);
-  close(audioFd_);
-  audioFd_ = -1;
+  close(audioFd);
+  audioFd = -1;
 }
 
 void VideoWriter::CollectErrors() {
   char buffer[4096];
   while (true) {
-    const ssize_t n = read(errorFd_, buffer, sizeof buffer);
+    const ssize_t n = read(errorFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (ffmpegMessage_.size() < 65536) ffmpegMessage_.append(buffer, static_cast<size_t>(n));
+    if (ffmpegMessage.size() < 65536) ffmpegMessage.append(buffer, static_cast<size_t>(n));
   }
-  close(errorFd_);
-  errorFd_ = -1;
+  close(errorFd);
+  errorFd = -1;
 }
 
 bool VideoWriter::WriteFrame(const uint8_t* yuv) {
-  if (broken_) return false;
-  if (!WriteAll(videoFd_, yuv, static_cast<size_t>(frameBytes_))) broken_ = true;
-  return !broken_;
+  if (broken) return false;
+  if (!WriteAll(videoFd, yuv, static_cast<size_t>(frameBytes))) broken = true;
+  return !broken;
 }
 
 bool VideoWriter::Finish(std::string* error) {
-  close(videoFd_);
-  videoFd_ = -1;
+  close(videoFd);
+  videoFd = -1;
   int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
-  if (audioThread_.joinable()) audioThread_.join();
-  if (errorThread_.joinable()) errorThread_.join();
-  const bool ok = !broken_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  waitpid(pid, &status, 0);
+  pid = -1;
+  if (audioThread.joinable()) audioThread.join();
+  if (errorThread.joinable()) errorThread.join();
+  const bool ok = !broken && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (!ok) {
-    std::string message = ffmpegMessage_;
+    std::string message = ffmpegMessage;
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
       message.pop_back();
     const size_t lastLine = message.rfind('\n');
     if (lastLine != std::string::npos) message = message.substr(lastLine + 1);
     if (message.empty()) message = "ffmpeg ended early";
     *error = "ffmpeg failed: " + message;
-    std::remove(tempPath_.c_str());
+    std::remove(tempPath.c_str());
     return false;
   }
-  if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-    *error = "cannot rename " + tempPath_ + " to " + finalPath_ + ": " + std::strerror(errno);
-    std::remove(tempPath_.c_str());
+  if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+    *error = "cannot rename " + tempPath + " to " + finalPath + ": " + std::strerror(errno);
+    std::remove(tempPath.c_str());
     return false;
   }
   return true;
 }
 
 void VideoWriter::Abandon() {
-  if (videoFd_ >= 0) close(videoFd_);
-  videoFd_ = -1;
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+  if (videoFd >= 0) close(videoFd);
+  videoFd = -1;
+  if (pid > 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
   }
-  if (audioThread_.joinable()) audioThread_.join();
-  if (errorThread_.joinable()) errorThread_.join();
-  std::remove(tempPath_.c_str());
+  if (audioThread.joinable()) audioThread.join();
+  if (errorThread.joinable()) errorThread.join();
+  std::remove(tempPath.c_str());
 }

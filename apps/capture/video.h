@@ -29,12 +29,12 @@ class VideoWriter {
   void RunAudio(AudioSource audio, int64_t totalBytes);
   void CollectErrors();
 
-  std::string finalPath_, tempPath_;
-  int frameBytes_ = 0;
-  int videoFd_ = -1, audioFd_ = -1, errorFd_ = -1;
-  int pid_ = -1;
-  std::thread audioThread_, errorThread_;
-  std::string ffmpegMessage_;
-  std::string audioError_;
-  bool broken_ = false;
+  std::string finalPath, tempPath;
+  int frameBytes = 0;
+  int videoFd = -1, audioFd = -1, errorFd = -1;
+  int pid = -1;
+  std::thread audioThread, errorThread;
+  std::string ffmpegMessage;
+  std::string audioError;
+  bool broken = false;
 };

@@ -3,7 +3,7 @@
 // of "tkv.256".
 #include "content/content.h"
 
-const uint8_t TitleLogo[6 + kLogoWidth * kLogoHeight] = {
+const uint8_t kTitleLogo[6 + kLogoWidth * kLogoHeight] = {
     109, 0, 75, 0, 0, 0,
     48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48,
     48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48,

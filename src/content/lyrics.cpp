@@ -1,7 +1,7 @@
 // The song's words, one line per lyric cue, and the cue times they appear after.
 #include "content/content.h"
 
-const int32_t LyricCueTimes[kLyricLineCount + 2] = {
+const int32_t kLyricCueTimes[kLyricLineCount + 2] = {
     0,  // unused: lines count from 1
     0,     0,     0,     0,     2983,  3488,  3994,  4543,  5048,  5416,   // 1-10
     5669,  5927,  6169,  6421,  6712,  6970,  7229,  7443,  7685,  7954,   // 11-20
@@ -15,7 +15,7 @@ const int32_t LyricCueTimes[kLyricLineCount + 2] = {
 };
 
 // The song's words: creation, the fall, and the way home, one line per cue.
-const std::string_view LyricLines[kLyricLineCount + 1] = {
+const std::string_view kLyricLines[kLyricLineCount + 1] = {
     "",
     "OUT OF THE DARK AND DEEP",     // 1
     "BEFORE THE STARS WERE LIT",    // 2

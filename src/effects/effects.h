@@ -24,8 +24,6 @@ void SavePalette(uint8_t slot);                               // DAC 0..255 into
 void ApplyPalette(uint8_t first, uint8_t last, uint8_t slot);  // nothing when first > last
 void BlackenPalette(uint8_t first, uint8_t last);             // nothing when first > last
 void SetGreyRamp();                                           // entry i = (4i, 4i, 4i), i 0..15
-// Slot s, entry i: red, green, blue (0..63).
-const uint8_t* PaletteSlot(uint8_t slot);  // 768 bytes
 
 // ---- Palette fades (no pixel or page changes) -------------------------------------------------
 
@@ -57,15 +55,14 @@ void ZoomIntoCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anc
 void ZoomFromCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY,
                     uint8_t anchor, uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW,
                     int16_t srcH);
-// Loads fileName into page 1 unless empty, may raise LyricLowerBound, grows the picture, waits
-// until untilTime, zooms into its centre.
-void PictureZoomScene(int16_t finalW, int16_t finalH, int16_t anchorX, int16_t anchorY,
-                      int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH,
-                      std::string_view fileName, uint8_t raiseLyric, uint8_t anchor, uint8_t page,
-                      int32_t untilTime);
-void ZoomFromCentreThenShrink(int16_t finalW, int16_t finalH, int16_t anchorX, int16_t anchorY,
-                              int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH,
-                              uint8_t page);
+// The centred zoom out of the source's centre to the final box, then the shrink back to 1 x 1.
+struct CentreZoom {
+  int16_t finalW, finalH;
+  int16_t anchorX, anchorY;
+  int16_t srcX, srcY, srcW, srcH;
+  uint8_t page;
+};
+void ZoomFromCentreThenShrink(const CentreZoom& zoom);
 // Shrinks the selected page's rectangle into a corner behind a frame; 109 or 55 frames.
 void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corner,
                     uint8_t frameColour, uint8_t step);
@@ -73,8 +70,6 @@ void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corn
 // ---- Tile-grid reveals (32 x 18 cells of 10 x 10; screen selected afterwards) -----------------
 // The paced wipes end each step with delay times ShowTick and a 10 ms pause; delay 0 never ticks.
 
-// The top-left size x size pixels of cell (c, r) from page onto the screen.
-void CopyTile(uint8_t page, int c, int r, int size);
 void TileRingReveal(uint8_t page, uint8_t direction, uint8_t tileSize);  // 16 in, 17 out
 void DiagonalTileWipe(uint8_t direction, uint8_t page, uint8_t tileSize, uint8_t delay);  // 49
 void SoftEdgeTileWipe(uint8_t direction, uint8_t page, uint8_t delay);  // 36, 22, 36, 21 steps

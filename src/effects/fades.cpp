@@ -3,14 +3,14 @@
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
 #include "graphics/graphics.h"
-#include "show/show.h"
+#include "pacing/pacing.h"
 
 using effects_detail::ForEachEntry;
 using effects_detail::PartWay;
 
 namespace {
 
-constexpr int kPaletteBytes = 768;
+using effects_detail::kPaletteBytes;
 
 // Writes entries 16..255, each component given by value(c) for the matching component c of from.
 template <typename F>
@@ -36,7 +36,7 @@ void ReadPictureColours(uint8_t* into) {
 // i / 128 is exact in binary, and so is its product with c, so integer division truncates the
 // same real value in each of the four 129-frame fades below.
 void FadeInFromBlack(uint8_t slot) {
-  const uint8_t* palette = PaletteSlot(slot);
+  const uint8_t* palette = effects_detail::SlotEntries(slot);
   for (int i = 0; i <= 128; ++i) {
     WriteFrame(palette, [i](int c, int, int) { return uint8_t(i * c / 128); });
     ShowTick();
@@ -44,7 +44,7 @@ void FadeInFromBlack(uint8_t slot) {
 }
 
 void FadeInFromWhite(uint8_t slot) {
-  const uint8_t* palette = PaletteSlot(slot);
+  const uint8_t* palette = effects_detail::SlotEntries(slot);
   for (int i = 0; i <= 128; ++i) {
     // Only the distance from white is truncated, not the whole value: (10, 20) gives (37, 42).
     WriteFrame(palette, [i](int c, int, int) { return uint8_t(63 - i * (63 - c) / 128); });
@@ -54,7 +54,7 @@ void FadeInFromWhite(uint8_t slot) {
 
 void FadeOutToBlack(uint8_t slot) {
   SavePalette(slot);
-  const uint8_t* palette = PaletteSlot(slot);
+  const uint8_t* palette = effects_detail::SlotEntries(slot);
   for (int i = 0; i <= 128; ++i) {
     WriteFrame(palette, [i](int c, int, int) { return uint8_t(c * (128 - i) / 128); });
     ShowTick();
@@ -63,7 +63,7 @@ void FadeOutToBlack(uint8_t slot) {
 
 void FadeOutToWhite(uint8_t slot) {
   SavePalette(slot);
-  const uint8_t* palette = PaletteSlot(slot);
+  const uint8_t* palette = effects_detail::SlotEntries(slot);
   for (int i = 0; i <= 128; ++i) {
     WriteFrame(palette, [i](int c, int, int) { return uint8_t((128 * c + i * (63 - c)) / 128); });
     ShowTick();
@@ -75,7 +75,7 @@ void FadeOutToWhite(uint8_t slot) {
 void MorphPalette(uint8_t slot) {
   uint8_t start[kPaletteBytes];
   ReadPictureColours(start);
-  const uint8_t* target = PaletteSlot(slot);
+  const uint8_t* target = effects_detail::SlotEntries(slot);
   for (int i = 1; i <= 40; ++i) {
     WriteFrame(target, [&](int c, int component, int entry) {
       return PartWay(start[entry * 3 + component], c, i, 40);
@@ -86,7 +86,7 @@ void MorphPalette(uint8_t slot) {
 
 void ColourPulse(uint8_t slot, uint8_t red, uint8_t green, uint8_t blue) {
   const uint8_t flat[3] = {red, green, blue};
-  const uint8_t* palette = PaletteSlot(slot);
+  const uint8_t* palette = effects_detail::SlotEntries(slot);
   for (int i = 1; i <= 20; ++i) {
     WriteFrame(palette,
                [&](int c, int component, int) { return PartWay(flat[component], c, i, 20); });

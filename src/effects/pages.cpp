@@ -4,21 +4,20 @@
 
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
+#include "effects/testing.h"
 #include "graphics/graphics.h"
 
 using effects_detail::ForEachEntry;
 
+namespace effects_detail {
+
 namespace {
-
-constexpr int kSlotCount = 4;
-constexpr int kPaletteBytes = 768;
-
-// Slot s holds the palette of the picture last loaded into page s; zeros until filled.
-uint8_t gPaletteSlots[kSlotCount][kPaletteBytes];
-
+EffectsState state;
 }  // namespace
 
-namespace effects_detail {
+EffectsState& State() { return state; }
+
+uint8_t* SlotEntries(uint8_t slot) { return state.paletteSlots[slot % kSlotCount]; }
 
 uint8_t* TakeBlock(uint32_t bytes) {
   uint8_t* block = AllocImageBlock(bytes);
@@ -37,8 +36,6 @@ void CopyStrip(uint8_t fromPage, int16_t x, int16_t y, uint16_t w, uint16_t h, i
   PutImage(destX, destY, block);
   ReturnBlock(block);
 }
-
-void ResetPaletteSlots() { std::memset(gPaletteSlots, 0, sizeof gPaletteSlots); }
 
 }  // namespace effects_detail
 
@@ -89,7 +86,7 @@ void OverlayBlock(uint8_t fromPage, uint8_t toPage, int16_t x, int16_t y, int16_
 }
 
 void SavePalette(uint8_t slot) {
-  uint8_t* entries = gPaletteSlots[slot % kSlotCount];
+  uint8_t* entries = effects_detail::SlotEntries(slot);
   ForEachEntry(0, 255, [&](uint8_t i) {
     ReadColor(i);
     entries[i * 3 + 0] = DacRed();
@@ -99,7 +96,7 @@ void SavePalette(uint8_t slot) {
 }
 
 void ApplyPalette(uint8_t first, uint8_t last, uint8_t slot) {
-  const uint8_t* entries = gPaletteSlots[slot % kSlotCount];
+  const uint8_t* entries = effects_detail::SlotEntries(slot);
   ForEachEntry(first, last, [&](uint8_t i) {
     SetColor(i, entries[i * 3 + 0], entries[i * 3 + 1], entries[i * 3 + 2]);
   });
@@ -116,9 +113,6 @@ void SetGreyRamp() {
   });
 }
 
-const uint8_t* PaletteSlot(uint8_t slot) { return gPaletteSlots[slot % kSlotCount]; }
+const uint8_t* PaletteSlot(uint8_t slot) { return effects_detail::SlotEntries(slot); }
 
-void ResetEffectsState() {
-  effects_detail::ResetPaletteSlots();
-  effects_detail::ResetRandomState();
-}
+void ResetEffectsState() { effects_detail::State() = effects_detail::EffectsState{}; }

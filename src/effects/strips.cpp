@@ -5,7 +5,7 @@
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
 #include "graphics/graphics.h"
-#include "show/show.h"
+#include "pacing/pacing.h"
 
 using effects_detail::CopyStrip;
 using effects_detail::ForEachEntry;
@@ -104,7 +104,7 @@ void PinwheelReveal(uint8_t red, uint8_t green, uint8_t blue, uint8_t page, int1
   const int16_t cx = int16_t((x2 + x1) / 2);
   const int16_t cy = int16_t((y2 + y1) / 2);
   const uint8_t flat[3] = {red, green, blue};
-  const uint8_t* palette = PaletteSlot(page);
+  const uint8_t* palette = effects_detail::SlotEntries(page);
   const int parts = hw + hh;
   // The running sum after m steps of (c - k) / parts, truncated exactly.
   auto writePalette = [&](int m) {

@@ -6,9 +6,10 @@
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
 #include "graphics/graphics.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
-#include "show/show.h"
 
+using effects_detail::CopyTile;
 using effects_detail::ReturnBlock;
 using effects_detail::TakeBlock;
 
@@ -19,13 +20,11 @@ constexpr int kRows = 18;
 constexpr int kCells = kColumns * kRows;
 constexpr uint32_t kTileBlockBytes = 10 * 10 + 6;
 
-// Never seeded from the clock, so the show's tile orders are the same in every run.
-uint32_t gRandomState = 0;
-
 // A number 0..n-1 from the linear congruential generator.
 uint32_t Random(uint32_t n) {
-  gRandomState = gRandomState * 134775813u + 1u;
-  return static_cast<uint32_t>((uint64_t{gRandomState} * n) >> 32);
+  uint32_t& seed = effects_detail::State().randomState;
+  seed = seed * 134775813u + 1u;
+  return static_cast<uint32_t>((uint64_t{seed} * n) >> 32);
 }
 
 bool InGrid(int c, int r) { return c >= 0 && c < kColumns && r >= 0 && r < kRows; }
@@ -68,11 +67,7 @@ constexpr SoftEdgeWipe kSoftEdgeWipes[] = {
 
 }  // namespace
 
-namespace effects_detail {
-void ResetRandomState() { gRandomState = 0; }
-}  // namespace effects_detail
-
-void CopyTile(uint8_t page, int c, int r, int size) {
+void effects_detail::CopyTile(uint8_t page, int c, int r, int size) {
   SelectPage(page);
   uint8_t* block = TakeBlock(kTileBlockBytes);
   GetImage(int16_t(10 * c), int16_t(10 * r), uint16_t(size), uint16_t(size), block);

@@ -5,7 +5,7 @@
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
 #include "graphics/graphics.h"
-#include "show/show.h"
+#include "pacing/pacing.h"
 
 using effects_detail::ReturnBlock;
 using effects_detail::TakeBlock;
@@ -31,6 +31,12 @@ Point BoxCorner(uint8_t anchor, int16_t anchorX, uint8_t anchorY, int w, int h) 
     default:
       return {int16_t(anchorX - w / 2), int16_t(anchorY - h / 2)};
   }
+}
+
+// DrawLine with coordinates worked out in int; they go on as the 16-bit values every primitive
+// takes, so a far-off one wraps the same way it always has.
+void Line(int x1, int y1, int x2, int y2, uint8_t colour) {
+  DrawLine(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2), colour);
 }
 
 // Zoom captures get one spare pixel in each direction.
@@ -101,10 +107,10 @@ void ShrinkPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anch
       const int y = anchorY;
       const int a = w / 2;
       const int b = h / 2;
-      DrawLine(x - a - 2, y - b - 2, x - a - 2, y + b + 2, 0);
-      DrawLine(x - a - 2, y - b - 2, x + a + 2, y - b - 2, 0);
-      DrawLine(x - a - 2, y + b + 2, x + a + 3, y + b + 2, 0);
-      DrawLine(x + a + 2, y - b - 2, x + a + 2, y + b + 3, 0);
+      Line(x - a - 2, y - b - 2, x - a - 2, y + b + 2, 0);
+      Line(x - a - 2, y - b - 2, x + a + 2, y - b - 2, 0);
+      Line(x - a - 2, y + b + 2, x + a + 3, y + b + 2, 0);
+      Line(x + a + 2, y - b - 2, x + a + 2, y + b + 3, 0);
     }
     ShowTick();
   } while (w > 1);
@@ -145,34 +151,92 @@ void ZoomFromCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anc
   ShowTick();
 }
 
-void PictureZoomScene(int16_t finalW, int16_t finalH, int16_t anchorX, int16_t anchorY,
-                      int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH,
-                      std::string_view fileName, uint8_t raiseLyric, uint8_t anchor, uint8_t page,
-                      int32_t untilTime) {
-  // The picture always goes to page 1, whatever page the zoom then reads.
-  if (!fileName.empty()) LoadPicture(fileName, 1);
-  if (raiseLyric != 0) LyricLowerBound = static_cast<uint8_t>(LyricLowerBound + 1);
-  const uint8_t y = static_cast<uint8_t>(anchorY);
-  GrowPicture(finalW, finalH, anchorX, y, anchor, page, srcX, srcY, srcW, srcH);
-  WaitUntil(untilTime);
-  ZoomIntoCentre(finalW, finalH, anchorX, y, anchor, page, srcX, srcY, srcW, srcH);
+void ZoomFromCentreThenShrink(const CentreZoom& zoom) {
+  const uint8_t y = static_cast<uint8_t>(zoom.anchorY);
+  ZoomFromCentre(zoom.finalW, zoom.finalH, zoom.anchorX, y, 0, zoom.page, zoom.srcX, zoom.srcY,
+                 zoom.srcW, zoom.srcH);
+  ShrinkPicture(zoom.finalW, zoom.finalH, zoom.anchorX, y, 0, zoom.page, zoom.srcX, zoom.srcY,
+                zoom.srcW, zoom.srcH);
 }
 
-void ZoomFromCentreThenShrink(int16_t finalW, int16_t finalH, int16_t anchorX, int16_t anchorY,
-                              int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH,
-                              uint8_t page) {
-  const uint8_t y = static_cast<uint8_t>(anchorY);
-  ZoomFromCentre(finalW, finalH, anchorX, y, 0, page, srcX, srcY, srcW, srcH);
-  ShrinkPicture(finalW, finalH, anchorX, y, 0, page, srcX, srcY, srcW, srcH);
+namespace {
+
+// The rectangle being shrunk and the corner rule: 0 centred on (x1, y1), 1..4 the top-left,
+// top-right, bottom-left or bottom-right corner of x1..x2, y1..y2 stays fixed.
+struct CornerShrink {
+  int16_t x1, x2;
+  uint8_t y1, y2;
+  uint8_t corner;
+};
+
+// Puts the w x h scaled capture where the corner rule places it; other corners put nothing.
+void PutShrunk(const CornerShrink& s, int16_t w, int16_t h, const uint8_t* block) {
+  switch (s.corner) {
+    case 0:
+      PutImageScaled(int16_t(s.x1 - w / 2), int16_t(s.y1 - h / 2), block);
+      break;
+    case 1:
+      PutImageScaled(s.x1, s.y1, block);
+      break;
+    case 2:
+      PutImageScaled(int16_t(s.x2 - w), s.y1, block);
+      break;
+    case 3:
+      PutImageScaled(s.x1, int16_t(s.y2 - h), block);
+      break;
+    case 4:
+      PutImageScaled(int16_t(s.x2 - w), int16_t(s.y2 - h), block);
+      break;
+    default:
+      break;
+  }
 }
+
+// Frame line i (1..step) around the w x h picture, on its open sides.
+void DrawFrameLine(const CornerShrink& s, int w, int h, int i, uint8_t c) {
+  const int x1 = s.x1, x2 = s.x2, y1 = s.y1, y2 = s.y2;
+  switch (s.corner) {
+    case 0: {
+      const int left = x1 - w / 2 - i;
+      const int right = x1 + w / 2 + i;
+      const int top = y1 - h / 2 - i;
+      const int bottom = y1 + h / 2 + i;
+      Line(left, top, left, bottom, c);
+      Line(left, top, right, top, c);
+      Line(left, bottom, right + 1, bottom, c);
+      Line(right, top, right, bottom + 1, c);
+      break;
+    }
+    case 1:
+      Line(x1, y1 + h + i, x1 + w + i, y1 + h + i, c);
+      Line(x1 + w + i, y1, x1 + w + i, y1 + h + i, c);
+      break;
+    case 2:
+      Line(x2 - w - i, y1, x2 - w - i, y1 + h + i, c);
+      Line(x2 - w - i, y1 + h + i, x2, y1 + h + i, c);
+      break;
+    case 3:
+      Line(x1 + w + i, y2 - h - i, x1 + w + i, y2, c);
+      Line(x1 + w + i, y2 - h - i, x1, y2 - h - i, c);
+      break;
+    case 4:
+      Line(x2 - w - i, y2 - h - i, x2 - w - i, y2, c);
+      Line(x2 - w - i, y2 - h - i, x2, y2 - h - i, c);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
 
 void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corner,
                     uint8_t frameColour, uint8_t step) {
+  const CornerShrink shrink{x1, x2, y1, y2, corner};
   int16_t w = int16_t(x2 - x1 + 1);
   int16_t h = int16_t(y2 - y1 + 1);
   uint8_t* block = TakeBlock(uint32_t(uint16_t(w)) * uint16_t(h) + kImageHeaderBytes);
   GetImage(x1, y1, uint16_t(w), uint16_t(h), block);
-  const uint8_t c = frameColour;
   do {
     w = int16_t(w - step);
     h = int16_t(h - step);
@@ -180,58 +244,8 @@ void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corn
     w = std::max<int16_t>(w, 1);
     h = std::max<int16_t>(h, 1);
     SetScaleSize(uint16_t(w), uint16_t(h));
-    switch (corner) {
-      case 0:
-        PutImageScaled(int16_t(x1 - w / 2), int16_t(y1 - h / 2), block);
-        break;
-      case 1:
-        PutImageScaled(x1, y1, block);
-        break;
-      case 2:
-        PutImageScaled(int16_t(x2 - w), y1, block);
-        break;
-      case 3:
-        PutImageScaled(x1, int16_t(y2 - h), block);
-        break;
-      case 4:
-        PutImageScaled(int16_t(x2 - w), int16_t(y2 - h), block);
-        break;
-      default:
-        break;
-    }
-    for (int i = 1; i <= step; ++i) {
-      switch (corner) {
-        case 0: {
-          const int left = x1 - w / 2 - i;
-          const int right = x1 + w / 2 + i;
-          const int top = y1 - h / 2 - i;
-          const int bottom = y1 + h / 2 + i;
-          DrawLine(left, top, left, bottom, c);
-          DrawLine(left, top, right, top, c);
-          DrawLine(left, bottom, right + 1, bottom, c);
-          DrawLine(right, top, right, bottom + 1, c);
-          break;
-        }
-        case 1:
-          DrawLine(x1, y1 + h + i, x1 + w + i, y1 + h + i, c);
-          DrawLine(x1 + w + i, y1, x1 + w + i, y1 + h + i, c);
-          break;
-        case 2:
-          DrawLine(x2 - w - i, y1, x2 - w - i, y1 + h + i, c);
-          DrawLine(x2 - w - i, y1 + h + i, x2, y1 + h + i, c);
-          break;
-        case 3:
-          DrawLine(x1 + w + i, y2 - h - i, x1 + w + i, y2, c);
-          DrawLine(x1 + w + i, y2 - h - i, x1, y2 - h - i, c);
-          break;
-        case 4:
-          DrawLine(x2 - w - i, y2 - h - i, x2 - w - i, y2, c);
-          DrawLine(x2 - w - i, y2 - h - i, x2, y2 - h - i, c);
-          break;
-        default:
-          break;
-      }
-    }
+    PutShrunk(shrink, w, h, block);
+    for (int i = 1; i <= step; ++i) DrawFrameLine(shrink, w, h, i, frameColour);
     ShowTick();
     w = std::max<int16_t>(w, 2);
     h = std::max<int16_t>(h, 2);

@@ -80,9 +80,6 @@ constexpr GlyphRect kFont2Cells[kCells] = {
 constexpr const GlyphRect* kGlyphCells[2] = {kFont1Cells, kFont2Cells};
 constexpr int16_t kPunctuationDrop[2] = {9, 11};
 
-uint8_t* GlyphImages[2][kCells + 1] = {};  // [font - 1][cell], cell 0 unused
-uint8_t GlyphWidths[2][kCells + 1] = {};
-
 // Font numbers other than 1 and 2 fall back to font 2, so that nothing indexes past the tables.
 int FontIndex(uint8_t font) { return font == 1 ? 0 : 1; }
 
@@ -108,6 +105,7 @@ GlyphRect GlyphCell(uint8_t font, uint8_t cell) {
 }
 
 void LoadFont() {
+  graphics_detail::GraphicsState& state = graphics_detail::State();
   SelectPage(kScratchPage);
   FillRect(0, 0, 320, 200, 0);
   SelectPage(0);
@@ -124,20 +122,20 @@ void LoadFont() {
       uint16_t width = static_cast<uint16_t>(rect.x2 - rect.x1 + 1);
       uint16_t height = static_cast<uint16_t>(rect.y2 - rect.y1 + 1);
       uint32_t bytes = width * height + kImageHeaderBytes;
-      FreeImageBlock(GlyphImages[f][cell]);  // a second LoadFont replaces the glyphs
+      FreeImageBlock(state.glyphImages[f][cell]);  // a second LoadFont replaces the glyphs
       uint8_t* block = AllocImageBlock(bytes);
       // Without a scratch page the capture leaves the pixels alone; keep them defined.
       std::memset(block, 0, bytes);
       GetImage(rect.x1, rect.y1, width, height, block);
-      GlyphImages[f][cell] = block;
-      GlyphWidths[f][cell] = static_cast<uint8_t>(width);
+      state.glyphImages[f][cell] = block;
+      state.glyphWidths[f][cell] = static_cast<uint8_t>(width);
     }
   }
   SelectPage(0);
 }
 
 void FreeFont() {
-  for (auto& font : GlyphImages) {
+  for (auto& font : graphics_detail::State().glyphImages) {
     for (uint8_t*& block : font) {
       FreeImageBlock(block);
       block = nullptr;
@@ -152,30 +150,26 @@ int16_t TextWidth(std::string_view text, uint8_t font) {
     if (c == ' ') {
       width = static_cast<int16_t>(width + kSpaceAdvance);
     } else if (int cell = PlacementOf(c, f).cell; cell != 0) {
-      width = static_cast<int16_t>(width + GlyphWidths[f][cell]);
+      width = static_cast<int16_t>(width + graphics_detail::State().glyphWidths[f][cell]);
     }
   }
   return width;
 }
 
 void DrawText(int16_t x, uint8_t y, std::string_view text, uint8_t font, uint8_t mode) {
+  const graphics_detail::GraphicsState& state = graphics_detail::State();
   int f = FontIndex(font);
   int16_t pen = x;
   for (unsigned char c : text) {
     if (c == ' ') {
       pen = static_cast<int16_t>(pen + kSpaceAdvance);
     } else if (GlyphPlacement glyph = PlacementOf(c, f); glyph.cell != 0) {
-      const uint8_t* block = GlyphImages[f][glyph.cell];
+      const uint8_t* block = state.glyphImages[f][glyph.cell];
       int16_t top = static_cast<int16_t>(y + glyph.yOffset);
       if (block != nullptr && mode == 0) PutImage(pen, top, block);
       if (block != nullptr && mode == 1) PutImageTransparent(pen, top, block);
-      pen = static_cast<int16_t>(pen + GlyphWidths[f][glyph.cell] + 1);
+      pen = static_cast<int16_t>(pen + state.glyphWidths[f][glyph.cell] + 1);
     }
     if (pen > kLastPenStart) break;
   }
-}
-
-void ResetFontState() {
-  FreeFont();
-  std::memset(GlyphWidths, 0, sizeof GlyphWidths);
 }

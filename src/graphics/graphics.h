@@ -14,11 +14,6 @@ void InitGraphics(uint8_t pageCount);  // allocates the off-screen pages (at mos
 void CloseGraphics();                  // frees the off-screen pages, restores the saved mode
 void SelectPage(uint8_t page);         // all drawing goes to this page
 uint8_t CurrentPage();
-uint8_t PageCount();
-bool GraphicsReady();
-// 65520 bytes, pixel (x, y) at y * 320 + x; nullptr for a page that does not exist (drawing on
-// such a page does nothing).
-uint8_t* PageMemory(uint8_t page);
 void CopyRows(uint8_t destPage, int16_t firstRow, int16_t rowCount);  // current page -> destPage
 void SetColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 void ReadColor(uint8_t index);  // into DacRed, DacGreen, DacBlue

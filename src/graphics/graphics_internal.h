@@ -1,5 +1,32 @@
-// Routines shared between the graphics source files only.
+// State and helpers shared between the graphics source files only.
 #pragma once
 
-void ResetPcxState();
-void ResetFontState();
+#include <cstdint>
+
+#include "graphics/graphics.h"
+
+namespace graphics_detail {
+
+struct GraphicsState {
+  uint8_t* pages[kMaxOffscreenPages + 1] = {};  // page 0 is the screen
+  uint8_t currentPage = 0;
+  uint8_t pageCount = 0;
+  uint8_t savedVideoMode = 0;
+  bool ready = false;  // InitGraphics has run
+  uint8_t dacRed = 0;  // the entry ReadColor read last
+  uint8_t dacGreen = 0;
+  uint8_t dacBlue = 0;
+  uint16_t scaleWidth = 0;
+  uint16_t scaleHeight = 0;
+  bool paletteKept = false;  // LoadPcx leaves the palette alone
+  uint8_t* pcxReadBuffer = nullptr;
+  uint8_t* glyphImages[2][kFontCells + 1] = {};  // [font - 1][cell], cell 0 unused
+  uint8_t glyphWidths[2][kFontCells + 1] = {};
+};
+
+GraphicsState& State();
+
+// The memory of a page, nullptr for one that does not exist.
+uint8_t* PageAt(uint8_t page);
+
+}  // namespace graphics_detail

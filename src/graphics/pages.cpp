@@ -5,6 +5,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/graphics_internal.h"
+#include "graphics/testing.h"
 #include "platform/platform.h"
 
 namespace {
@@ -13,18 +14,9 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr int kPageBytes = platform::kPageBytes;
 
-uint8_t* Pages[kMaxOffscreenPages + 1] = {};
-uint8_t CurrentPageNumber = 0;
-uint8_t PageCountValue = 0;
-uint8_t SavedVideoMode = 0;
-bool Ready = false;
-uint8_t DacRedValue = 0;
-uint8_t DacGreenValue = 0;
-uint8_t DacBlueValue = 0;
-uint16_t ScaleWidth = 0;
-uint16_t ScaleHeight = 0;
+graphics_detail::GraphicsState state;
 
-uint8_t* Current() { return PageMemory(CurrentPageNumber); }
+uint8_t* Current() { return graphics_detail::PageAt(state.currentPage); }
 
 bool InPage(int32_t offset) { return offset >= 0 && offset < kPageBytes; }
 
@@ -62,46 +54,67 @@ bool ClipRect(int x, int y, int w, int h, ClippedRect* clip) {
   return true;
 }
 
+// Hands each visible row of the block at (x, y) to putRow(to, from, count), clipped to the screen.
+template <typename PutRow>
+void PutRows(int16_t x, int16_t y, const uint8_t* block, PutRow putRow) {
+  uint8_t* page = Current();
+  const int w = ImageWidth(block);
+  ClippedRect clip;
+  if (page == nullptr || !ClipRect(x, y, w, ImageHeight(block), &clip)) return;
+  for (int i = 0; i < clip.visibleH; ++i) {
+    const uint8_t* from = block + kImageHeaderBytes + (clip.firstRow + i) * w + clip.firstCol;
+    putRow(page + (clip.y + i) * kWidth + clip.x, from, clip.visibleW);
+  }
+}
+
 void FreePages() {
   for (int i = 1; i <= kMaxOffscreenPages; ++i) {
-    if (Pages[i] != nullptr) platform::Free(Pages[i]);
-    Pages[i] = nullptr;
+    if (state.pages[i] != nullptr) platform::Free(state.pages[i]);
+    state.pages[i] = nullptr;
   }
 }
 
 }  // namespace
 
+namespace graphics_detail {
+
+GraphicsState& State() { return state; }
+
+uint8_t* PageAt(uint8_t page) {
+  if (page > kMaxOffscreenPages) return nullptr;
+  return state.pages[page];
+}
+
+}  // namespace graphics_detail
+
 void InitGraphics(uint8_t pageCount) {
-  Ready = true;
+  state.ready = true;
   uint8_t n = pageCount > kMaxOffscreenPages ? kMaxOffscreenPages : pageCount;
   FreePages();  // a second InitGraphics must not leak the first one's pages
-  PageCountValue = n;
-  Pages[0] = platform::ScreenMemory();
-  CurrentPageNumber = 0;
-  for (int i = 1; i <= n; ++i) Pages[i] = static_cast<uint8_t*>(platform::Allocate(kPageBytes));
-  SavedVideoMode = platform::GetVideoMode();
+  state.pageCount = n;
+  state.pages[0] = platform::ScreenMemory();
+  state.currentPage = 0;
+  for (int i = 1; i <= n; ++i) state.pages[i] = static_cast<uint8_t*>(platform::Allocate(kPageBytes));
+  state.savedVideoMode = platform::GetVideoMode();
   platform::SetVideoMode(platform::kGraphicsMode);
 }
 
 void CloseGraphics() {
   FreePages();
-  PageCountValue = 0;
-  platform::SetVideoMode(SavedVideoMode);
+  state.pageCount = 0;
+  platform::SetVideoMode(state.savedVideoMode);
 }
 
-void SelectPage(uint8_t page) { CurrentPageNumber = page; }
-uint8_t CurrentPage() { return CurrentPageNumber; }
-uint8_t PageCount() { return PageCountValue; }
-bool GraphicsReady() { return Ready; }
+void SelectPage(uint8_t page) { state.currentPage = page; }
+uint8_t CurrentPage() { return state.currentPage; }
+uint8_t PageCount() { return state.pageCount; }
+bool GraphicsReady() { return state.ready; }
 
-uint8_t* PageMemory(uint8_t page) {
-  if (page > kMaxOffscreenPages) return nullptr;
-  return Pages[page];
-}
+uint8_t* PageMemory(uint8_t page) { return graphics_detail::PageAt(page); }
 
 void CopyRows(uint8_t destPage, int16_t firstRow, int16_t rowCount) {
   uint8_t* from = Current();
-  uint8_t* to = PageMemory(destPage);
+  uint8_t* to = graphics_detail::PageAt(destPage);
   if (from == nullptr || to == nullptr || from == to || rowCount <= 0) return;
   int32_t start = firstRow * kWidth;
   int32_t end = start + rowCount * kWidth;
@@ -116,12 +129,12 @@ void SetColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void ReadColor(uint8_t index) {
-  platform::GetDacEntry(index, &DacRedValue, &DacGreenValue, &DacBlueValue);
+  platform::GetDacEntry(index, &state.dacRed, &state.dacGreen, &state.dacBlue);
 }
 
-uint8_t DacRed() { return DacRedValue; }
-uint8_t DacGreen() { return DacGreenValue; }
-uint8_t DacBlue() { return DacBlueValue; }
+uint8_t DacRed() { return state.dacRed; }
+uint8_t DacGreen() { return state.dacGreen; }
+uint8_t DacBlue() { return state.dacBlue; }
 
 void WaitRetrace() { platform::WaitRetrace(); }
 
@@ -192,33 +205,22 @@ void GetImage(int16_t x, int16_t y, uint16_t width, uint16_t height, uint8_t* bl
 }
 
 void PutImage(int16_t x, int16_t y, const uint8_t* block) {
-  uint8_t* page = Current();
-  int w = ImageWidth(block);
-  ClippedRect clip;
-  if (page == nullptr || !ClipRect(x, y, w, ImageHeight(block), &clip)) return;
-  for (int i = 0; i < clip.visibleH; ++i) {
-    const uint8_t* from = block + kImageHeaderBytes + (clip.firstRow + i) * w + clip.firstCol;
-    std::memcpy(page + (clip.y + i) * kWidth + clip.x, from, static_cast<size_t>(clip.visibleW));
-  }
+  PutRows(x, y, block, [](uint8_t* to, const uint8_t* from, int count) {
+    std::memcpy(to, from, static_cast<size_t>(count));
+  });
 }
 
 void PutImageTransparent(int16_t x, int16_t y, const uint8_t* block) {
-  uint8_t* page = Current();
-  int w = ImageWidth(block);
-  ClippedRect clip;
-  if (page == nullptr || !ClipRect(x, y, w, ImageHeight(block), &clip)) return;
-  for (int i = 0; i < clip.visibleH; ++i) {
-    const uint8_t* from = block + kImageHeaderBytes + (clip.firstRow + i) * w + clip.firstCol;
-    uint8_t* to = page + (clip.y + i) * kWidth + clip.x;
-    for (int c = 0; c < clip.visibleW; ++c) {
+  PutRows(x, y, block, [](uint8_t* to, const uint8_t* from, int count) {
+    for (int c = 0; c < count; ++c) {
       if (from[c] != 0) to[c] = from[c];
     }
-  }
+  });
 }
 
 void SetScaleSize(uint16_t width, uint16_t height) {
-  ScaleWidth = width;
-  ScaleHeight = height;
+  state.scaleWidth = width;
+  state.scaleHeight = height;
 }
 
 void PutImageScaled(int16_t x, int16_t y, const uint8_t* block) {
@@ -227,8 +229,8 @@ void PutImageScaled(int16_t x, int16_t y, const uint8_t* block) {
   uint16_t srcH = ImageHeight(block);
   // An empty source would never satisfy the accumulators' loops.
   if (page == nullptr || srcW == 0 || srcH == 0) return;
-  uint16_t dstW = ScaleWidth != 0 ? ScaleWidth : srcW;
-  uint16_t dstH = ScaleHeight != 0 ? ScaleHeight : srcH;
+  uint16_t dstW = state.scaleWidth != 0 ? state.scaleWidth : srcW;
+  uint16_t dstH = state.scaleHeight != 0 ? state.scaleHeight : srcH;
   int32_t rowStart = y * kWidth + x;
   int32_t last = rowStart + (dstH - 1) * kWidth + dstW - 1;
   // Output that lies wholly in the page needs no test per pixel.
@@ -267,14 +269,8 @@ void FreeImageBlock(uint8_t* block) {
 }
 
 void ResetGraphicsState() {
-  ResetFontState();
-  ResetPcxState();
+  FreeFont();
+  FreePcxBuffer();
   FreePages();
-  Pages[0] = nullptr;
-  CurrentPageNumber = 0;
-  PageCountValue = 0;
-  SavedVideoMode = 0;
-  Ready = false;
-  DacRedValue = DacGreenValue = DacBlueValue = 0;
-  ScaleWidth = ScaleHeight = 0;
+  state = graphics_detail::GraphicsState{};
 }

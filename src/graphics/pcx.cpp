@@ -19,9 +19,6 @@ constexpr int kLastPictureRow = 178;  // rows 179..199 belong to the lyric strip
 constexpr int kWidth = 320;
 constexpr uint8_t kUnreadComponent = 26;  // what a short ".256" file gives for missing bytes
 
-bool PaletteKept = false;
-uint8_t* PcxReadBuffer = nullptr;
-
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
@@ -60,7 +57,7 @@ struct PixelSource {
     if (next == filled) {
       int32_t want = remaining < kReadBufferBytes ? remaining : kReadBufferBytes;
       if (want <= 0) return false;
-      filled = static_cast<int32_t>(std::fread(PcxReadBuffer, 1, static_cast<size_t>(want), file));
+      filled = static_cast<int32_t>(std::fread(graphics_detail::State().pcxReadBuffer, 1, static_cast<size_t>(want), file));
       remaining -= want;
       next = 0;
       if (filled == 0) {
@@ -68,7 +65,7 @@ struct PixelSource {
         return false;
       }
     }
-    *byte = PcxReadBuffer[next++];
+    *byte = graphics_detail::State().pcxReadBuffer[next++];
     return true;
   }
 };
@@ -78,7 +75,8 @@ struct PixelSource {
 void LoadPcx(std::string_view name) {
   File file = Open(name);
   if (!file) return;  // a missing picture draws nothing
-  if (!GraphicsReady()) return;
+  graphics_detail::GraphicsState& state = graphics_detail::State();
+  if (!state.ready) return;
   int32_t fileSize = FileSize(file.get());
   // Too short for a header and a palette: not a picture; nothing is drawn, the palette stays.
   if (fileSize < kSmallestPcx) return;
@@ -88,12 +86,12 @@ void LoadPcx(std::string_view name) {
   if (header[2] != 1) return;
   int16_t yMax = static_cast<int16_t>(header[10] | (header[11] << 8));
   uint16_t bytesPerLine = static_cast<uint16_t>(header[66] | (header[67] << 8));
-  if (!PaletteKept) SetPaletteFromPcx(file.get(), fileSize);
+  if (!state.paletteKept) SetPaletteFromPcx(file.get(), fileSize);
 
-  if (PcxReadBuffer == nullptr) {
-    PcxReadBuffer = static_cast<uint8_t*>(platform::Allocate(kReadBufferBytes));
+  if (state.pcxReadBuffer == nullptr) {
+    state.pcxReadBuffer = static_cast<uint8_t*>(platform::Allocate(kReadBufferBytes));
   }
-  uint8_t* page = PageMemory(CurrentPage());
+  uint8_t* page = graphics_detail::PageAt(state.currentPage);
   // BytesPerLine 0 would make the last column -1 (or 65535): no sensible line, so nothing is drawn.
   if (page == nullptr || bytesPerLine == 0) return;
   int lastCol = bytesPerLine - 1;
@@ -162,14 +160,10 @@ void LoadPaletteFile(std::string_view name) {
   }
 }
 
-void KeepPalette() { PaletteKept = true; }
+void KeepPalette() { graphics_detail::State().paletteKept = true; }
 
 void FreePcxBuffer() {
-  if (PcxReadBuffer != nullptr) platform::Free(PcxReadBuffer);
-  PcxReadBuffer = nullptr;
-}
-
-void ResetPcxState() {
-  FreePcxBuffer();
-  PaletteKept = false;
+  uint8_t*& buffer = graphics_detail::State().pcxReadBuffer;
+  if (buffer != nullptr) platform::Free(buffer);
+  buffer = nullptr;
 }

@@ -9,7 +9,10 @@
 
 namespace {
 
-SoundModule* MusicModule = nullptr;
+struct MusicState {
+  SoundModule* musicModule = nullptr;  // loaded by StartMusic, released by StopMusic
+};
+MusicState state;
 
 void Check(int16_t error) {
   if (error != 0) SoundError(error);
@@ -26,13 +29,15 @@ void StartMusic(std::string_view fileName) {
   const size_t length = std::min<size_t>(fileName.size(), 255);
   std::memcpy(name, fileName.data(), length);
   name[length] = '\0';
-  Check(SoundLoadModule(name, &MusicModule));
-  Check(SoundPlayModule(MusicModule, 0));
+  Check(SoundLoadModule(name, &state.musicModule));
+  Check(SoundPlayModule(state.musicModule, 0));
 }
 
 void StopMusic() {
-  Check(SoundStopModule(MusicModule));
-  Check(SoundFreeModule(MusicModule));
-  MusicModule = nullptr;
+  Check(SoundStopModule(state.musicModule));
+  Check(SoundFreeModule(state.musicModule));
+  state.musicModule = nullptr;
   Check(SoundClose());
 }
+
+void ResetMusicState() { state = MusicState{}; }

@@ -3,6 +3,9 @@
 
 #include <string_view>
 
-void StartMusic(
-    std::string_view fileName);  // returns once the song plays; failures end the program
+// Returns once the song plays; failures end the program.
+void StartMusic(std::string_view fileName);
 void StopMusic();
+
+// Forgets the loaded module without any shutdown step (the sound system's reset releases it).
+void ResetMusicState();

@@ -1,6 +1,16 @@
-// The backend contract inside the platform layer: the public routines keep the shared state (page
-// 0, the DAC, the key buffer, the video mode) and hand timing, presentation and audio to the one
-// current backend.
+// What a backend must provide. The shared routines (platform.cpp) keep page 0, the DAC, the video
+// mode, the key buffer and the quit flag, and hand the rest to the current Backend. A backend
+// build provides:
+//   - a Backend (below): clock, idle and retrace waits, pause, the end of a frame, key polling,
+//     opening and closing the display, and the audio output;
+//   - StartWindowBackend and StartConsoleBackend (platform.h): each calls ClearBackend, makes its
+//     Backend and hands it to UseBackend;
+//   - MakeHostAudio: the host's audio output, also used by the headless backend with hostAudio;
+//   - InsideAudioCallback (testing.h): true on that output's thread while its callback runs;
+//   - TerminalStart to TerminalInterrupted (below): the text screen on a terminal, where the
+//     build has the setup program.
+// The headless backend (headless_backend.cpp) is part of every build. A new backend is new files
+// beside the others and its own source set in CMakeLists.txt; nothing above this layer changes.
 #pragma once
 
 #include <cstdint>
@@ -8,32 +18,82 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/textscreen.h"
+
+namespace platform {
+
+// Counters of the host audio output since it was opened, for measuring the callback's load.
+struct AudioStats {
+  uint64_t callbacks = 0;
+  uint64_t lateCallbacks = 0;  // began more than 1.5 periods after the one before
+  // Took longer than the period they fill: the device finds no data ready behind them.
+  uint64_t starvedCallbacks = 0;
+  int64_t longestCallbackMicros = 0;
+  int64_t longestGapMicros = 0;  // the longest time from one callback's start to the next
+  int64_t periodMicros = 0;      // the device's buffer length
+};
+
+}  // namespace platform
 
 namespace platform::detail {
+
+// The host's audio output: opened in a format, it calls back on a thread of its own.
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  // Closes what is open first. False with a reason when no output can be opened.
+  virtual bool Open(const AudioFormat& format, AudioCallback callback, std::string* error) = 0;
+  virtual bool Available() = 0;  // an output opens (tried and closed again), or one is open
+  virtual void Lock() = 0;       // keeps the callback from running
+  virtual void Unlock() = 0;
+  virtual void Close() = 0;  // waits for a running callback; safe when closed
+  virtual AudioStats Statistics() const = 0;
+};
 
 class Backend {
  public:
   virtual ~Backend() = default;
-  virtual bool IsHeadless() const = 0;
+
+  // Time of day in microseconds, not wrapped at midnight.
   virtual int64_t TimeOfDayMicros() = 0;
+  // The idle step of a busy wait whose condition becomes true at todMicros.
   virtual void IdleUntil(int64_t todMicros) = 0;
+  // Returns at the start of the next retrace (NextRetraceStart).
   virtual void WaitRetrace() = 0;
   virtual void Pause(int ms) = 0;
+
+  // A frame tick with nothing to pace by.
   virtual void UnpacedFrame() = 0;
+  // The end of a frame tick; page 0 and the DAC (ScreenMemory, DacEntries) are as it shows them.
   virtual void FrameDone(uint32_t tick, int32_t showTime) = 0;
-  // Called by KeyPending and ReadKey before they look at the buffer.
+  // Called by KeyPending and ReadKey before they look at the buffer; keys go in through PushKey.
   virtual void PollKeys() = 0;
+
   virtual bool OpenDisplay(std::string* error) = 0;  // mode 13h
   virtual void CloseDisplay() = 0;                   // mode 3
-  virtual bool UsesHostAudio() const = 0;
-  virtual void Stop() = 0;  // closes what is open; the backend stays usable for the clock
+
+  // The audio output, as OpenAudio to AudioStatistics of the public and testing headers.
+  virtual bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) = 0;
+  virtual bool AudioAvailable() = 0;
+  virtual void LockAudio() = 0;
+  virtual void UnlockAudio() = 0;
+  virtual void CloseAudio() = 0;
+  virtual AudioStats AudioStatistics() const = 0;
+
+  // Closes the audio output, then the display; the backend stays usable for the clock.
+  virtual void Stop() = 0;
 };
 
 std::unique_ptr<Backend> MakeHeadlessBackend(HeadlessOptions options);
-// nullptr with a reason when withWindow and the video subsystem cannot start.
-std::unique_ptr<Backend> MakeRealBackend(bool withWindow, std::string* error);
+std::unique_ptr<AudioOutput> MakeHostAudio();
 
-// Shared state the backends feed and read.
+// ---- What the shared routines give the backends ---------------------------------------------
+
+// Stops the current backend and puts the shared state back as at program start.
+void ClearBackend();
+// Makes backend the current one and installs the signal and out-of-memory handlers.
+void UseBackend(std::unique_ptr<Backend> backend);
+
 void PushKey(uint8_t code);
 void RequestQuit();
 int64_t ClockStartHundredths();  // as given to MarkClockStart; -1 before
@@ -43,12 +103,34 @@ bool ClockStarted();
 // the first start strictly after sinceStart.
 int64_t NextRetraceStart(int64_t sinceStartMicros);
 
-// Host audio through SDL, used by both backends.
-bool HostOpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error);
-bool HostAudioAvailable();
-void HostLockAudio();
-void HostUnlockAudio();
-void HostCloseAudio();
-AudioStats HostAudioStatistics();
+// A routine that SetVideoMode(3) and Exit run first: the text screen's terminal registers its
+// shutdown here, so that an error line is written on a restored terminal. nullptr removes it.
+void SetTextModeHook(void (*hook)());
+
+}  // namespace platform::detail
+
+namespace platform {
+
+// ---- The text screen's cells, as its terminal shows them ------------------------------------
+
+const TextCell* TextCells();  // all 2000 cells, row by row
+bool TextCursorVisible();
+int TextCursorColumn();
+int TextCursorRow();
+// The Unicode character shown for a code page 437 byte (00h and 20h are blanks).
+char32_t Cp437ToUnicode(uint8_t character);
+std::string Cp437ToUtf8(uint8_t character);
+
+}  // namespace platform
+
+namespace platform::detail {
+
+// ---- The text screen's terminal -------------------------------------------------------------
+
+bool TerminalStart(std::string* error);
+void TerminalEnd();   // gives the terminal back; safe when not started
+void TerminalDraw();  // shows the cells and the cursor
+int TerminalReadByte();  // a key byte, or -1 once interrupted or ended
+bool TerminalInterrupted();
 
 }  // namespace platform::detail

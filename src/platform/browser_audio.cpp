@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/backend.h"
 #include "platform/browser.h"
+#include "platform/testing.h"
 
 namespace platform::detail {
 namespace {
@@ -29,80 +29,80 @@ EM_JS(void, BrowserAudioClose, (), { if (Module.page) Module.page.audioClose(); 
 // At most this many frames are rendered in one go (about 0.19 s at 44100 Hz).
 constexpr int kChunkFrames = 8192;
 
-struct BrowserAudio {
+// True while the callback runs; the one thread makes a plain flag enough.
+bool insideCallback = false;
+
+class WebAudio final : public BrowserAudio {
+ public:
+  ~WebAudio() override { Close(); }
+
+  bool Open(const AudioFormat& format, AudioCallback withCallback, std::string* error) override {
+    Close();
+    if (format.rate <= 0 || (format.channels != 1 && format.channels != 2) ||
+        (format.bits != 8 && format.bits != 16)) {
+      if (error) *error = "unsupported audio format";
+      return false;
+    }
+    if (!BrowserAudioOpen(format.rate, format.channels, format.bits)) {
+      if (error) *error = "no Web Audio output";
+      return false;
+    }
+    open = true;
+    callback = std::move(withCallback);
+    frameBytes = format.channels * format.bits / 8;
+    buffer.assign(static_cast<size_t>(kChunkFrames * frameBytes), 0);
+    stats = {};
+    stats.periodMicros = int64_t{kChunkFrames} * 1000000 / format.rate;
+    return true;
+  }
+
+  bool Available() override { return open || BrowserAudioAvailable() != 0; }
+
+  // One thread: the mixer never runs while the program is between these two.
+  void Lock() override {}
+  void Unlock() override {}
+
+  void Close() override {
+    if (!open) return;
+    open = false;
+    callback = nullptr;
+    buffer.clear();
+    buffer.shrink_to_fit();
+    BrowserAudioClose();
+  }
+
+  AudioStats Statistics() const override { return stats; }
+
+  void TopUp() override {
+    if (!open || !callback) return;
+    for (int wanted = BrowserAudioWanted(); wanted > 0;) {
+      const int frames = wanted < kChunkFrames ? wanted : kChunkFrames;
+      const int bytes = frames * frameBytes;
+      insideCallback = true;
+      callback(buffer.data(), bytes);
+      insideCallback = false;
+      ++stats.callbacks;
+      BrowserAudioPush(buffer.data(), bytes);
+      wanted -= frames;
+    }
+  }
+
+ private:
   bool open = false;
   AudioCallback callback;
   int frameBytes = 4;
   std::vector<uint8_t> buffer;
-  bool insideCallback = false;
-  uint64_t callbacks = 0;
-  int64_t periodMicros = 0;
-  int rate = 0;
+  AudioStats stats;
 };
-BrowserAudio audio;
 
 }  // namespace
 
-void TopUpBrowserAudio() {
-  if (!audio.open || !audio.callback) return;
-  int wanted = BrowserAudioWanted();
-  while (wanted > 0) {
-    const int frames = wanted < kChunkFrames ? wanted : kChunkFrames;
-    const int bytes = frames * audio.frameBytes;
-    audio.insideCallback = true;
-    audio.callback(audio.buffer.data(), bytes);
-    audio.insideCallback = false;
-    ++audio.callbacks;
-    BrowserAudioPush(audio.buffer.data(), bytes);
-    wanted -= frames;
-  }
-}
+std::unique_ptr<BrowserAudio> MakeBrowserAudio() { return std::make_unique<WebAudio>(); }
 
-bool HostOpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) {
-  HostCloseAudio();
-  if (format.rate <= 0 || (format.channels != 1 && format.channels != 2) ||
-      (format.bits != 8 && format.bits != 16)) {
-    if (error) *error = "unsupported audio format";
-    return false;
-  }
-  if (!BrowserAudioOpen(format.rate, format.channels, format.bits)) {
-    if (error) *error = "no Web Audio output";
-    return false;
-  }
-  audio.open = true;
-  audio.callback = std::move(callback);
-  audio.frameBytes = format.channels * format.bits / 8;
-  audio.buffer.assign(static_cast<size_t>(kChunkFrames * audio.frameBytes), 0);
-  audio.callbacks = 0;
-  audio.rate = format.rate;
-  audio.periodMicros = int64_t{kChunkFrames} * 1000000 / format.rate;
-  return true;
-}
-
-bool HostAudioAvailable() { return audio.open || BrowserAudioAvailable() != 0; }
-
-// One thread: the mixer never runs while the program is between these two.
-void HostLockAudio() {}
-void HostUnlockAudio() {}
-
-void HostCloseAudio() {
-  if (!audio.open) return;
-  audio.open = false;
-  audio.callback = nullptr;
-  audio.buffer.clear();
-  audio.buffer.shrink_to_fit();
-  BrowserAudioClose();
-}
-
-AudioStats HostAudioStatistics() {
-  AudioStats stats;
-  stats.callbacks = audio.callbacks;
-  stats.periodMicros = audio.periodMicros;
-  return stats;
-}
+std::unique_ptr<AudioOutput> MakeHostAudio() { return MakeBrowserAudio(); }
 
 }  // namespace platform::detail
 
 namespace platform {
-bool InsideAudioCallback() { return detail::audio.insideCallback; }
+bool InsideAudioCallback() { return detail::insideCallback; }
 }  // namespace platform

@@ -1,8 +1,8 @@
 // The browser backend: page 0 through the DAC onto the page's canvas, keys from the page, the local
-// time of day read once from the browser's clock and advanced by performance.now(). The program
-// keeps its loops: every wait hands control back to the browser through Asyncify's
-// emscripten_sleep, which rests on the browser's timers, so a page under a virtual clock (headless
-// Chromium's --virtual-time-budget) runs the show on that clock.
+// time of day read once from the browser's clock and advanced by performance.now(), and Web Audio
+// (browser_audio.cpp). The program keeps its loops: every wait hands control back to the browser
+// through Asyncify's emscripten_sleep, which rests on the browser's timers, so a page under a
+// virtual clock (headless Chromium's --virtual-time-budget) runs the show on that clock.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -43,21 +43,22 @@ constexpr int64_t kLongestSleepMicros = 20000;
 class BrowserBackend final : public Backend {
  public:
   BrowserBackend()
-      : startMillis_(emscripten_get_now()),
-        startTod_(static_cast<int64_t>(BrowserLocalTimeOfDayMillis() * 1000)),
-        lastYield_(startMillis_) {}
+      : audio(MakeBrowserAudio()),
+        startMillis(emscripten_get_now()),
+        startTod(static_cast<int64_t>(BrowserLocalTimeOfDayMillis() * 1000)),
+        lastHandBack(startMillis) {}
 
-  bool IsHeadless() const override { return false; }
-  int64_t TimeOfDayMicros() override { return startTod_ + SinceStart(); }
-  void IdleUntil(int64_t todMicros) override { SleepUntil(todMicros - startTod_); }
+  int64_t TimeOfDayMicros() override { return startTod + SinceStart(); }
+  void IdleUntil(int64_t todMicros) override { SleepUntil(todMicros - startTod); }
   void WaitRetrace() override { SleepUntil(NextRetraceStart(SinceStart())); }
   void Pause(int ms) override { SleepUntil(SinceStart() + int64_t{ms} * 1000); }
+
   // Nothing to pace by: the frame goes on at once, as in the window.
   void UnpacedFrame() override {}
   void FrameDone(uint32_t tick, int32_t showTime) override {
-    framePending_ = true;
+    framePending = true;
     BrowserFrameDone(tick, showTime);
-    if (emscripten_get_now() - lastYield_ >= kLongestBusyMillis) HandBack(0);
+    if (emscripten_get_now() - lastHandBack >= kLongestBusyMillis) HandBack(0);
   }
   void PollKeys() override {
     for (int code = BrowserNextKey(); code != -1; code = BrowserNextKey()) {
@@ -68,25 +69,38 @@ class BrowserBackend final : public Backend {
       }
     }
   }
+
   bool OpenDisplay(std::string*) override {
-    std::memset(shownPage_, 0, sizeof shownPage_);
-    std::memset(shownDac_, 0, sizeof shownDac_);
-    graphics_ = true;
-    framePending_ = true;
+    std::memset(shownPage, 0, sizeof shownPage);
+    std::memset(shownDac, 0, sizeof shownDac);
+    graphics = true;
+    framePending = true;
     BrowserShowDisplay(1);
     return true;
   }
   void CloseDisplay() override {
-    if (!graphics_) return;
-    graphics_ = false;
+    if (!graphics) return;
+    graphics = false;
     BrowserShowDisplay(0);
   }
-  bool UsesHostAudio() const override { return true; }
-  void Stop() override { CloseDisplay(); }
+
+  bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) override {
+    return audio->Open(format, std::move(callback), error);
+  }
+  bool AudioAvailable() override { return audio->Available(); }
+  void LockAudio() override { audio->Lock(); }
+  void UnlockAudio() override { audio->Unlock(); }
+  void CloseAudio() override { audio->Close(); }
+  AudioStats AudioStatistics() const override { return audio->Statistics(); }
+
+  void Stop() override {
+    audio->Close();
+    CloseDisplay();
+  }
 
  private:
   int64_t SinceStart() const {
-    return static_cast<int64_t>((emscripten_get_now() - startMillis_) * 1000);
+    return static_cast<int64_t>((emscripten_get_now() - startMillis) * 1000);
   }
 
   // Hands control to the browser until the moment (microseconds since start), in slices, checking
@@ -102,37 +116,50 @@ class BrowserBackend final : public Backend {
   // Draws what changed, tops up the audio, then sleeps through a browser timer; the sleep is
   // rounded up to whole milliseconds, so a wait ends at or just after its moment.
   void HandBack(int64_t micros) {
-    if (graphics_ && framePending_) Present();
-    TopUpBrowserAudio();
+    if (graphics && framePending) Present();
+    audio->TopUp();
     emscripten_sleep(static_cast<unsigned>((micros + 999) / 1000));
-    lastYield_ = emscripten_get_now();
+    lastHandBack = emscripten_get_now();
   }
 
   void Present() {
-    framePending_ = false;
+    framePending = false;
     const uint8_t* page0 = ScreenMemory();
     const uint8_t* dac = DacEntries();
-    if (std::memcmp(shownPage_, page0, kScreenBytes) == 0 && std::memcmp(shownDac_, dac, 768) == 0)
+    if (std::memcmp(shownPage, page0, kScreenBytes) == 0 && std::memcmp(shownDac, dac, 768) == 0)
       return;
-    std::memcpy(shownPage_, page0, kScreenBytes);
-    std::memcpy(shownDac_, dac, 768);
-    BrowserPresent(shownPage_, shownDac_);
+    std::memcpy(shownPage, page0, kScreenBytes);
+    std::memcpy(shownDac, dac, 768);
+    BrowserPresent(shownPage, shownDac);
   }
 
-  double startMillis_;
-  int64_t startTod_;
-  double lastYield_;
-  bool graphics_ = false;
-  bool framePending_ = false;
-  uint8_t shownPage_[kScreenBytes] = {};
-  uint8_t shownDac_[768] = {};
+  std::unique_ptr<BrowserAudio> audio;
+  double startMillis;
+  int64_t startTod;
+  double lastHandBack;
+  bool graphics = false;
+  bool framePending = false;
+  uint8_t shownPage[kScreenBytes] = {};
+  uint8_t shownDac[768] = {};
 };
 
 }  // namespace
 
-// The program's one real backend here: the page is its window.
-std::unique_ptr<Backend> MakeRealBackend(bool, std::string*) {
-  return std::make_unique<BrowserBackend>();
+}  // namespace platform::detail
+
+namespace platform {
+
+// The page is the window; it is always there.
+bool StartWindowBackend(std::string*) {
+  detail::ClearBackend();
+  detail::UseBackend(std::make_unique<detail::BrowserBackend>());
+  return true;
 }
 
-}  // namespace platform::detail
+// There is no text-mode program in the page; this gives the same clock and audio all the same.
+void StartConsoleBackend() {
+  detail::ClearBackend();
+  detail::UseBackend(std::make_unique<detail::BrowserBackend>());
+}
+
+}  // namespace platform

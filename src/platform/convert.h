@@ -1,4 +1,4 @@
-// Turning page 0 and the DAC into 32-bit pixels of the window's texture.
+// Turning page 0 and the DAC into 32-bit pixels of a window's picture, for any backend.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,6 @@ struct PixelLayout {
 
 // The 256 pixel values of the DAC's entries, each 6-bit component widened to 8 bits.
 void BuildColourTable(const uint8_t* dac, const PixelLayout& layout, uint32_t* table);
-// Converts the 320x200 shown bytes of page 0 into rows of pitchBytes.
-void ConvertPage(const uint8_t* page0, const uint32_t* table, uint8_t* out, int pitchBytes);
-
-}  // namespace platform::detail
-
-namespace platform::detail {
 
 // Nearest-pixel enlargement of page 0 into a 32-bit picture of width x height: output column c
 // shows source column c * 320 / width, output row r source row r * 200 / height. Each source

@@ -1,5 +1,5 @@
-// The public platform routines: the state every backend shares (page 0, the DAC, the video mode,
-// the key buffer, the quit flag), memory, exit and signals, dispatching the rest to the backend.
+// The shared platform routines: the state every backend shares (page 0, the DAC, the video mode,
+// the key buffer, the quit flag), memory, exit and signals, handing the rest to the backend.
 #include "platform/platform.h"
 
 #include <atomic>
@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/backend.h"
+#include "platform/testing.h"
 
 namespace platform {
 namespace {
@@ -35,51 +36,58 @@ constexpr uint8_t kHueSteps[24][3] = {
     {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4},
 };
 
-std::unique_ptr<detail::Backend> currentBackend;
-bool throwOnExit = false;
-std::function<void(const std::string&)> consoleHook;
+// Everything the shared routines keep between calls.
+struct PlatformState {
+  std::unique_ptr<detail::Backend> backend;  // made on first use when none was started
+  bool throwOnExit = false;
+  std::function<void(const std::string&)> consoleHook;
 
-uint8_t page0[kPageBytes];
-uint8_t dac[768];
-uint8_t videoMode = kTextMode;
-void (*textModeHook)() = nullptr;
+  uint8_t page0[kPageBytes] = {};
+  uint8_t dac[768] = {};
+  uint8_t videoMode = kTextMode;
+  void (*textModeHook)() = nullptr;
 
-std::mutex keyMutex;  // the window's event thread pushes keys too
-std::deque<uint8_t> keyBuffer;
-std::atomic<bool> quitRequested{false};
+  std::mutex keyMutex;  // the window's event thread pushes keys too
+  std::deque<uint8_t> keyBuffer;
+  std::atomic<bool> quitRequested{false};  // set by the signal handler as well
+
+  int64_t clockStartHundredths = -1;
+};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-int64_t clockStartHundredths = -1;
+PlatformState state;
 
 detail::Backend& CurrentBackend() {
-  if (!currentBackend) currentBackend = detail::MakeHeadlessBackend({});
-  return *currentBackend;
+  if (!state.backend) state.backend = detail::MakeHeadlessBackend({});
+  return *state.backend;
 }
 
 // Closes the audio output and the window; safe to call more than once.
 void StopCurrent() {
-  if (!currentBackend) return;
-  if (currentBackend->UsesHostAudio()) detail::HostCloseAudio();
-  currentBackend->Stop();
+  if (state.backend) state.backend->Stop();
 }
 
 void LoadDefaultPalette() {
-  for (int i = 0; i < 16; ++i) SetDacEntry(i, kEgaColours[i][0], kEgaColours[i][1], kEgaColours[i][2]);
-  for (int i = 0; i < 16; ++i) SetDacEntry(16 + i, kGreyRamp[i], kGreyRamp[i], kGreyRamp[i]);
+  for (uint8_t i = 0; i < 16; ++i) {
+    SetDacEntry(i, kEgaColours[i][0], kEgaColours[i][1], kEgaColours[i][2]);
+  }
+  for (uint8_t i = 0; i < 16; ++i) {
+    SetDacEntry(static_cast<uint8_t>(16 + i), kGreyRamp[i], kGreyRamp[i], kGreyRamp[i]);
+  }
   int index = 32;
   for (const auto& levels : kRingLevels) {
     for (const auto& hue : kHueSteps) {
-      SetDacEntry(index++, levels[hue[0]], levels[hue[1]], levels[hue[2]]);
+      SetDacEntry(static_cast<uint8_t>(index++), levels[hue[0]], levels[hue[1]], levels[hue[2]]);
     }
   }
-  for (; index < 256; ++index) SetDacEntry(index, 0, 0, 0);
+  for (; index < 256; ++index) SetDacEntry(static_cast<uint8_t>(index), 0, 0, 0);
 }
 
-void OnQuitSignal(int) { quitRequested.store(true); }
+void OnQuitSignal(int) { state.quitRequested.store(true); }
 
 [[noreturn]] void OutOfMemory() {
   // No throwing here: this also serves as the new_handler, which may not throw anything else.
-  if (textModeHook) textModeHook();
+  if (state.textModeHook) state.textModeHook();
   StopCurrent();
   std::fflush(nullptr);
   std::_Exit(kOutOfMemoryExitCode);
@@ -93,37 +101,41 @@ void InstallProcessHandlers() {
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) sigaction(signalNumber, &action, nullptr);
 }
 
-void ResetSharedState() {
-  std::memset(page0, 0, sizeof page0);
-  std::memset(dac, 0, sizeof dac);
-  videoMode = kTextMode;
-  textModeHook = nullptr;
-  {
-    std::lock_guard lock(keyMutex);
-    keyBuffer.clear();
-  }
-  quitRequested.store(false);
-  clockStartHundredths = -1;
-}
-
-void ReplaceBackend(std::unique_ptr<detail::Backend> backend) {
-  StopCurrent();
-  currentBackend = std::move(backend);
-}
-
 }  // namespace
 
 namespace detail {
 
-void PushKey(uint8_t code) {
-  std::lock_guard lock(keyMutex);
-  keyBuffer.push_back(code);
+void ClearBackend() {
+  StopCurrent();
+  state.backend = nullptr;
+  state.throwOnExit = false;
+  state.consoleHook = nullptr;
+  std::memset(state.page0, 0, sizeof state.page0);
+  std::memset(state.dac, 0, sizeof state.dac);
+  state.videoMode = kTextMode;
+  state.textModeHook = nullptr;
+  {
+    std::lock_guard lock(state.keyMutex);
+    state.keyBuffer.clear();
+  }
+  state.quitRequested.store(false);
+  state.clockStartHundredths = -1;
 }
 
-void RequestQuit() { quitRequested.store(true); }
+void UseBackend(std::unique_ptr<Backend> backend) {
+  state.backend = std::move(backend);
+  InstallProcessHandlers();
+}
 
-int64_t ClockStartHundredths() { return clockStartHundredths; }
-bool ClockStarted() { return clockStartHundredths >= 0; }
+void PushKey(uint8_t code) {
+  std::lock_guard lock(state.keyMutex);
+  state.keyBuffer.push_back(code);
+}
+
+void RequestQuit() { state.quitRequested.store(true); }
+
+int64_t ClockStartHundredths() { return state.clockStartHundredths; }
+bool ClockStarted() { return state.clockStartHundredths >= 0; }
 
 int64_t NextRetraceStart(int64_t sinceStartMicros) {
   // Start(k) = floor(k * 1e9 / 70086); estimate k, then step to the first start after now.
@@ -135,81 +147,59 @@ int64_t NextRetraceStart(int64_t sinceStartMicros) {
   return start(k);
 }
 
+void SetTextModeHook(void (*hook)()) { state.textModeHook = hook; }
+
 }  // namespace detail
 
-bool StartWindowBackend(std::string* error) {
-  ReplaceBackend(nullptr);
-  ResetSharedState();
-  throwOnExit = false;
-  consoleHook = nullptr;
-  auto backend = detail::MakeRealBackend(true, error);
-  if (!backend) return false;
-  currentBackend = std::move(backend);
-  InstallProcessHandlers();
-  return true;
-}
-
-void StartConsoleBackend() {
-  ReplaceBackend(nullptr);
-  ResetSharedState();
-  throwOnExit = false;
-  consoleHook = nullptr;
-  currentBackend = detail::MakeRealBackend(false, nullptr);
-  InstallProcessHandlers();
-}
-
 void StartHeadlessBackend(HeadlessOptions options) {
-  ReplaceBackend(nullptr);
-  ResetSharedState();
-  throwOnExit = options.throwOnExit;
-  consoleHook = options.consoleHook;
-  currentBackend = detail::MakeHeadlessBackend(std::move(options));
-  InstallProcessHandlers();
+  detail::ClearBackend();
+  state.throwOnExit = options.throwOnExit;
+  state.consoleHook = options.consoleHook;
+  detail::UseBackend(detail::MakeHeadlessBackend(std::move(options)));
 }
 
-void ResetPlatformState() { StartHeadlessBackend({}); }
-
-bool IsHeadless() { return CurrentBackend().IsHeadless(); }
+void ResetPlatformState() {
+  ResetTextScreenState();
+  StartHeadlessBackend({});
+}
 
 void StopBackend() { StopCurrent(); }
 
-uint8_t* ScreenMemory() { return page0; }
+uint8_t* ScreenMemory() { return state.page0; }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   // The DAC keeps 6 bits per component.
-  dac[index * 3] = red & 63;
-  dac[index * 3 + 1] = green & 63;
-  dac[index * 3 + 2] = blue & 63;
+  state.dac[index * 3] = red & 63;
+  state.dac[index * 3 + 1] = green & 63;
+  state.dac[index * 3 + 2] = blue & 63;
 }
 
 void GetDacEntry(uint8_t index, uint8_t* red, uint8_t* green, uint8_t* blue) {
-  *red = dac[index * 3];
-  *green = dac[index * 3 + 1];
-  *blue = dac[index * 3 + 2];
+  *red = state.dac[index * 3];
+  *green = state.dac[index * 3 + 1];
+  *blue = state.dac[index * 3 + 2];
 }
 
-const uint8_t* DacEntries() { return dac; }
+const uint8_t* DacEntries() { return state.dac; }
 
-uint8_t GetVideoMode() { return videoMode; }
+uint8_t GetVideoMode() { return state.videoMode; }
 
 void SetVideoMode(uint8_t mode) {
   if (mode == kGraphicsMode) {
-    std::memset(page0, 0, sizeof page0);
+    std::memset(state.page0, 0, sizeof state.page0);
     LoadDefaultPalette();
     std::string error;
     if (!CurrentBackend().OpenDisplay(&error)) {
       std::fprintf(stderr, "show: cannot open a window: %s\n", error.c_str());
       Exit(1);
     }
-    videoMode = mode;
+    state.videoMode = mode;
     return;
   }
-  if (textModeHook) textModeHook();
+  if (state.textModeHook) state.textModeHook();
   CurrentBackend().CloseDisplay();
-  videoMode = mode;
+  state.videoMode = mode;
 }
-
-void SetTextModeHook(void (*hook)()) { textModeHook = hook; }
 
 void WaitRetrace() { CurrentBackend().WaitRetrace(); }
 
@@ -219,23 +209,23 @@ void UnpacedFrame() { CurrentBackend().UnpacedFrame(); }
 
 bool KeyPending() {
   CurrentBackend().PollKeys();
-  if (quitRequested.load()) return true;
-  std::lock_guard lock(keyMutex);
-  return !keyBuffer.empty();
+  if (state.quitRequested.load()) return true;
+  std::lock_guard lock(state.keyMutex);
+  return !state.keyBuffer.empty();
 }
 
 uint8_t ReadKey() {
   CurrentBackend().PollKeys();
   // After a quit request every read is Esc, so the show ends at its next wait.
-  if (quitRequested.load()) return 27;
-  std::lock_guard lock(keyMutex);
-  if (keyBuffer.empty()) return 0;
-  uint8_t code = keyBuffer.front();
-  keyBuffer.pop_front();
+  if (state.quitRequested.load()) return 27;
+  std::lock_guard lock(state.keyMutex);
+  if (state.keyBuffer.empty()) return 0;
+  const uint8_t code = state.keyBuffer.front();
+  state.keyBuffer.pop_front();
   return code;
 }
 
-bool QuitRequested() { return quitRequested.load(); }
+bool QuitRequested() { return state.quitRequested.load(); }
 
 int64_t TimeOfDayMicros() { return CurrentBackend().TimeOfDayMicros(); }
 
@@ -247,13 +237,13 @@ void IdleUntil(int64_t todMicros) { CurrentBackend().IdleUntil(todMicros); }
 
 void Pause(int ms) { CurrentBackend().Pause(ms); }
 
-void MarkClockStart(int64_t clockStartHundredthsValue) {
-  clockStartHundredths = clockStartHundredthsValue;
+void MarkClockStart(int64_t clockStartHundredths) {
+  state.clockStartHundredths = clockStartHundredths;
 }
 
 void ConsoleLine(const std::string& line) {
-  if (consoleHook) {
-    consoleHook(line);
+  if (state.consoleHook) {
+    state.consoleHook(line);
     return;
   }
   if (FILE* tty = std::fopen("/dev/tty", "w")) {
@@ -274,35 +264,25 @@ void* Allocate(size_t bytes) {
 void Free(void* block) { std::free(block); }
 
 void Exit(int code) {
-  if (textModeHook) textModeHook();
+  if (state.textModeHook) state.textModeHook();
   StopCurrent();
-  if (throwOnExit) throw ProgramExit{code};
+  if (state.throwOnExit) throw ProgramExit{code};
   std::fflush(nullptr);
   std::exit(code);
 }
 
 bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) {
-  if (!CurrentBackend().UsesHostAudio()) return true;
-  return detail::HostOpenAudio(format, std::move(callback), error);
+  return CurrentBackend().OpenAudio(format, std::move(callback), error);
 }
 
-bool AudioAvailable() {
-  if (!CurrentBackend().UsesHostAudio()) return true;
-  return detail::HostAudioAvailable();
-}
+bool AudioAvailable() { return CurrentBackend().AudioAvailable(); }
 
-void LockAudio() {
-  if (CurrentBackend().UsesHostAudio()) detail::HostLockAudio();
-}
+void LockAudio() { CurrentBackend().LockAudio(); }
 
-void UnlockAudio() {
-  if (CurrentBackend().UsesHostAudio()) detail::HostUnlockAudio();
-}
+void UnlockAudio() { CurrentBackend().UnlockAudio(); }
 
-void CloseAudio() {
-  if (CurrentBackend().UsesHostAudio()) detail::HostCloseAudio();
-}
+void CloseAudio() { CurrentBackend().CloseAudio(); }
 
-AudioStats AudioStatistics() { return detail::HostAudioStatistics(); }
+AudioStats AudioStatistics() { return CurrentBackend().AudioStatistics(); }
 
 }  // namespace platform

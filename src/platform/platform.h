@@ -1,6 +1,7 @@
 // The stand-in for DOS, the BIOS and the VGA: display, keyboard, clock, files, console, memory,
-// audio output. Two backends sit behind these routines: a real one (an SDL2 window and the host's
-// audio) and a headless one over memory with a virtual clock. Only this subsystem talks to SDL.
+// audio output. A backend sits behind these routines: an interactive one (natively an SDL2 window
+// and the host's audio) or a headless one over memory with a virtual clock. Only this subsystem
+// talks to SDL or curses.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,6 @@ inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
 inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64000 shown bytes
 inline constexpr int kPageBytes = 65520;                            // every page, page 0 too
-inline constexpr double kRetraceHz = 70.086;                       // VGA mode 13h refresh
 inline constexpr int64_t kDayMicros = 86400LL * 1000000;
 inline constexpr uint8_t kTextMode = 0x03;
 inline constexpr uint8_t kGraphicsMode = 0x13;
@@ -52,20 +52,17 @@ struct ProgramExit {
   int code;
 };
 
-// Starts the real backend: the window opens at the first SetVideoMode(0x13). Returns false with a
-// reason when the video subsystem cannot start.
+// Starts the interactive backend: the window opens at the first SetVideoMode(0x13). Returns false
+// with a reason when the video subsystem cannot start.
 bool StartWindowBackend(std::string* error);
-// Starts the real backend without a window (a text-mode program): real clock, host audio;
+// Starts the interactive backend without a window (a text-mode program): real clock, host audio;
 // SetVideoMode(0x13) fails there.
 void StartConsoleBackend();
 // Starts the headless backend; its clock starts at options.startTimeOfDayMicros. Every routine
 // used before any backend was started runs on a headless backend with default options.
 void StartHeadlessBackend(HeadlessOptions options);
-// Puts everything back as at program start, on a default headless backend.
+// Puts everything back as at program start, on a default headless backend, the text screen too.
 void ResetPlatformState();
-bool IsHeadless();
-// Closes the window and audio if open; safe to call more than once.
-void StopBackend();
 
 // ---- Display --------------------------------------------------------------------------------
 
@@ -77,9 +74,6 @@ uint8_t GetVideoMode();
 // Mode 0x13 clears page 0, loads a default palette and (window backend) opens the window; mode 3
 // closes the window, so that the terminal is in front again.
 void SetVideoMode(uint8_t mode);
-// A routine that SetVideoMode(3) and Exit run first: the text screen's terminal backend registers
-// its shutdown here, so that an error line is written on a restored terminal. nullptr removes it.
-void SetTextModeHook(void (*hook)());
 // Returns at the start of the next vertical retrace (a retrace in progress is let pass).
 void WaitRetrace();
 // The end of a frame tick: the headless backend records the frame, the window presents page 0
@@ -154,19 +148,5 @@ bool AudioAvailable();
 void LockAudio();    // keeps the callback from running while the show thread changes shared state
 void UnlockAudio();
 void CloseAudio();
-
-// Counters of the host audio output since it was opened, for measuring the callback's load.
-struct AudioStats {
-  uint64_t callbacks = 0;
-  uint64_t lateCallbacks = 0;        // began more than 1.5 periods after the one before
-  // Took longer than the period they fill: the device finds no data ready behind them.
-  uint64_t starvedCallbacks = 0;
-  int64_t longestCallbackMicros = 0;
-  int64_t longestGapMicros = 0;      // the longest time from one callback's start to the next
-  int64_t periodMicros = 0;          // the device's buffer length
-};
-AudioStats AudioStatistics();
-// True on the audio thread while the callback runs (lets a measurement see what it allocates).
-bool InsideAudioCallback();
 
 }  // namespace platform

@@ -2,24 +2,24 @@
 // terminal backend.
 #include <cstdio>
 
+#include "platform/backend.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "platform/textscreen.h"
 
 namespace platform {
-
-// The terminal backend (textscreen_terminal.cpp).
-bool TerminalStart(std::string* error);
-void TerminalEnd();
-void TerminalDraw();
-int TerminalReadByte();  // a key byte, or -1 once interrupted
-bool TerminalInterrupted();
-
 namespace {
 
-enum class Backend { kNone, kHeadless, kTerminal };
+using detail::TerminalDraw;
+using detail::TerminalEnd;
+using detail::TerminalInterrupted;
+using detail::TerminalReadByte;
+using detail::TerminalStart;
+
+enum class TextBackend { kNone, kHeadless, kTerminal };
 
 struct TextScreenState {
-  Backend backend = Backend::kNone;
+  TextBackend backend = TextBackend::kNone;
   bool ended = false;
   TextCell cells[kTextCellCount];
   int cursorColumn = 0;
@@ -45,30 +45,28 @@ void TextModeHook() { EndTextScreen(); }
 bool StartTerminalTextScreen(std::string* error) {
   ResetTextScreenState();
   if (!TerminalStart(error)) return false;
-  state.backend = Backend::kTerminal;
-  SetTextModeHook(&TextModeHook);
+  state.backend = TextBackend::kTerminal;
+  detail::SetTextModeHook(&TextModeHook);
   return true;
 }
 
 void StartHeadlessTextScreen(HeadlessTextOptions options) {
   ResetTextScreenState();
-  state.backend = Backend::kHeadless;
+  state.backend = TextBackend::kHeadless;
   state.headless = std::move(options);
-  SetTextModeHook(&TextModeHook);
+  detail::SetTextModeHook(&TextModeHook);
 }
 
-bool TextScreenIsHeadless() { return state.backend == Backend::kHeadless; }
-
 void EndTextScreen() {
-  if (state.backend == Backend::kTerminal) TerminalEnd();
-  if (state.backend == Backend::kHeadless) ClearCells();
+  if (state.backend == TextBackend::kTerminal) TerminalEnd();
+  if (state.backend == TextBackend::kHeadless) ClearCells();
   state.ended = true;
 }
 
 void ResetTextScreenState() {
-  if (state.backend == Backend::kTerminal) TerminalEnd();
-  if (state.backend != Backend::kNone) SetTextModeHook(nullptr);
-  state.backend = Backend::kNone;
+  if (state.backend == TextBackend::kTerminal) TerminalEnd();
+  if (state.backend != TextBackend::kNone) detail::SetTextModeHook(nullptr);
+  state.backend = TextBackend::kNone;
   state.ended = false;
   state.headless = {};
   state.nextKey = 0;
@@ -109,12 +107,12 @@ int TextCursorRow() { return state.cursorRow; }
 uint8_t ReadTextKey() {
   constexpr uint8_t kEsc = 27;
   if (state.ended) return kEsc;
-  if (state.backend == Backend::kTerminal) {
+  if (state.backend == TextBackend::kTerminal) {
     TerminalDraw();
     const int key = TerminalReadByte();
     return key < 0 ? kEsc : static_cast<uint8_t>(key);
   }
-  if (state.backend == Backend::kHeadless) {
+  if (state.backend == TextBackend::kHeadless) {
     if (state.headless.beforeKeyRead && !state.scanCodeNext) state.headless.beforeKeyRead();
     if (state.nextKey < state.headless.keys.size()) {
       const uint8_t key = state.headless.keys[state.nextKey++];
@@ -126,15 +124,11 @@ uint8_t ReadTextKey() {
 }
 
 bool TextScreenInterrupted() {
-  return state.backend == Backend::kTerminal && TerminalInterrupted();
-}
-
-void RefreshTextScreen() {
-  if (state.backend == Backend::kTerminal && !state.ended) TerminalDraw();
+  return state.backend == TextBackend::kTerminal && TerminalInterrupted();
 }
 
 void TextConsoleLine(const std::string& line) {
-  if (state.backend != Backend::kHeadless) {
+  if (state.backend != TextBackend::kHeadless) {
     ConsoleLine(line);
     return;
   }

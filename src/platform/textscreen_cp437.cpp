@@ -1,7 +1,7 @@
 // Code page 437 as Unicode, for showing text cells on a terminal.
 #include <array>
 
-#include "platform/textscreen.h"
+#include "platform/backend.h"
 
 namespace platform {
 namespace {

@@ -12,12 +12,10 @@
 
 #include <curses.h>
 
+#include "platform/backend.h"
 #include "platform/textscreen.h"
 
-namespace platform {
-
-void TerminalEnd();
-
+namespace platform::detail {
 namespace {
 
 constexpr const char* kNeedsTerminal = "setup: needs a terminal";
@@ -41,14 +39,20 @@ constexpr ExtendedKey kExtendedKeys[] = {
     {KEY_F(11), 0x85},  {KEY_F(12), 0x86},
 };
 
-volatile std::sig_atomic_t interrupted = 0;
-bool active = false;
-int savedStderr = -1;
-short colourPairs[256];  // attribute -> allocated pair, 0 when not yet made
-short nextPair = 1;
-std::deque<uint8_t> pendingBytes;  // the scan code that follows a 0
+// Everything the terminal keeps between calls.
+struct TerminalState {
+  volatile std::sig_atomic_t interrupted = 0;  // set by the signal handler
+  bool active = false;
+  bool endRegistered = false;  // the atexit routine that gives the terminal back
+  int savedStderr = -1;
+  short colourPairs[256] = {};  // attribute -> allocated pair, 0 when not yet made
+  short nextPair = 1;
+  std::deque<uint8_t> pendingBytes;  // the scan code that follows a 0
+};
 
-void OnSignal(int) { interrupted = 1; }
+TerminalState state;
+
+void OnSignal(int) { state.interrupted = 1; }
 void EndAtExit() { TerminalEnd(); }
 
 void InstallSignalHandlers() {
@@ -87,12 +91,12 @@ CursesLook LookOf(uint8_t attribute) {
   } else if (foreground & 8) {
     extra |= A_BOLD;  // eight colours: bold stands in for the bright half
   }
-  if (colourPairs[attribute] == 0) {
-    if (nextPair >= COLOR_PAIRS) return {extra, 0};  // out of pairs: the default colours
-    init_pair(nextPair, fg, bg);
-    colourPairs[attribute] = nextPair++;
+  if (state.colourPairs[attribute] == 0) {
+    if (state.nextPair >= COLOR_PAIRS) return {extra, 0};  // out of pairs: the default colours
+    init_pair(state.nextPair, fg, bg);
+    state.colourPairs[attribute] = state.nextPair++;
   }
-  return {extra, static_cast<short>(colourPairs[attribute])};
+  return {extra, static_cast<short>(state.colourPairs[attribute])};
 }
 
 void DrawTooSmall() {
@@ -105,26 +109,26 @@ void DrawTooSmall() {
 // The key bytes of one curses key, or nothing for a key that has no DOS code.
 void QueueKey(int status, wint_t key) {
   if (status == KEY_CODE_YES) {
-    if (key == KEY_ENTER) pendingBytes.push_back(13);
-    if (key == KEY_BACKSPACE) pendingBytes.push_back(8);
+    if (key == KEY_ENTER) state.pendingBytes.push_back(13);
+    if (key == KEY_BACKSPACE) state.pendingBytes.push_back(8);
     for (const ExtendedKey& extended : kExtendedKeys) {
       if (static_cast<wint_t>(extended.curses) == key) {
-        pendingBytes.push_back(0);
-        pendingBytes.push_back(extended.scanCode);
+        state.pendingBytes.push_back(0);
+        state.pendingBytes.push_back(extended.scanCode);
       }
     }
     return;
   }
   if (key == L'\n' || key == L'\r') {
-    pendingBytes.push_back(13);
+    state.pendingBytes.push_back(13);
   } else if (key == 127 || key == 8) {
-    pendingBytes.push_back(8);  // ^H and DEL both are Backspace
+    state.pendingBytes.push_back(8);  // ^H and DEL both are Backspace
   } else if (key > 0 && key < 0x80) {
-    pendingBytes.push_back(static_cast<uint8_t>(key));
+    state.pendingBytes.push_back(static_cast<uint8_t>(key));
   } else {
     for (int c = 0x80; c < 0x100; ++c) {
       if (Cp437ToUnicode(static_cast<uint8_t>(c)) == static_cast<char32_t>(key)) {
-        pendingBytes.push_back(static_cast<uint8_t>(c));
+        state.pendingBytes.push_back(static_cast<uint8_t>(c));
         break;
       }
     }
@@ -145,12 +149,11 @@ bool TerminalStart(std::string* error) {
     if (error) *error = kNeedsTerminal;
     return false;
   }
-  active = true;
-  static bool endRegistered = false;
-  if (!endRegistered) std::atexit(EndAtExit);
-  endRegistered = true;
+  state.active = true;
+  if (!state.endRegistered) std::atexit(EndAtExit);
+  state.endRegistered = true;
   // Whatever a library prints to stderr would land in the middle of the screen.
-  savedStderr = dup(STDERR_FILENO);
+  state.savedStderr = dup(STDERR_FILENO);
   const int null = open("/dev/null", O_WRONLY);
   if (null >= 0) {
     dup2(null, STDERR_FILENO);
@@ -163,31 +166,31 @@ bool TerminalStart(std::string* error) {
   keypad(stdscr, TRUE);
   timeout(kReadTimeoutMs);
   if (has_colors()) start_color();
-  for (short& pair : colourPairs) pair = 0;
-  nextPair = 1;
-  pendingBytes.clear();
-  interrupted = 0;
+  for (short& pair : state.colourPairs) pair = 0;
+  state.nextPair = 1;
+  state.pendingBytes.clear();
+  state.interrupted = 0;
   InstallSignalHandlers();
   return true;
 }
 
 void TerminalEnd() {
-  if (!active) return;
-  active = false;
+  if (!state.active) return;
+  state.active = false;
   curs_set(1);
   endwin();
-  if (savedStderr >= 0) {
-    dup2(savedStderr, STDERR_FILENO);
-    close(savedStderr);
-    savedStderr = -1;
+  if (state.savedStderr >= 0) {
+    dup2(state.savedStderr, STDERR_FILENO);
+    close(state.savedStderr);
+    state.savedStderr = -1;
   }
 }
 
-bool TerminalInterrupted() { return interrupted != 0; }
+bool TerminalInterrupted() { return state.interrupted != 0; }
 
 // Shows the 80x25 cells, centred in a larger terminal.
 void TerminalDraw() {
-  if (!active || interrupted) return;
+  if (!state.active || state.interrupted) return;
   if (!TerminalLargeEnough()) {
     DrawTooSmall();
     return;
@@ -215,8 +218,8 @@ void TerminalDraw() {
 }
 
 int TerminalReadByte() {
-  while (pendingBytes.empty()) {
-    if (interrupted || !active) return -1;
+  while (state.pendingBytes.empty()) {
+    if (state.interrupted || !state.active) return -1;
     wint_t key = 0;
     const int status = get_wch(&key);
     if (status == ERR) continue;  // the timeout, or a signal
@@ -228,10 +231,10 @@ int TerminalReadByte() {
     if (!TerminalLargeEnough()) continue;  // nothing on screen to act on
     QueueKey(status, key);
   }
-  if (interrupted) return -1;
-  const uint8_t byte = pendingBytes.front();
-  pendingBytes.pop_front();
+  if (state.interrupted) return -1;
+  const uint8_t byte = state.pendingBytes.front();
+  state.pendingBytes.pop_front();
   return byte;
 }
 
-}  // namespace platform
+}  // namespace platform::detail

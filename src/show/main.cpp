@@ -1,15 +1,16 @@
 // The main sequence of `show`: switches, start-up, title, timeline, end.
 #include <cstring>
 
+#include "pacing/pacing.h"
 #include "show/show.h"
 
 void ShowMain(int argc, const char* const* argv) {
-  MusicEnabled = true;
-  RetraceSync = false;
+  SetMusicEnabled(true);
+  SetRetraceSync(false);
   // Only the first argument counts, compared exactly; the switches cannot be combined.
   if (argc > 1 && argv[1] != nullptr) {
-    if (std::strcmp(argv[1], "/M") == 0) MusicEnabled = false;
-    if (std::strcmp(argv[1], "/F") == 0) RetraceSync = true;
+    if (std::strcmp(argv[1], "/M") == 0) SetMusicEnabled(false);
+    if (std::strcmp(argv[1], "/F") == 0) SetRetraceSync(true);
   }
   RunShow();
 }

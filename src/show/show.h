@@ -1,5 +1,5 @@
-// The main sequence of `show`, its clock and frame pacing, the lyric subtitles, the title screen,
-// the timeline of cues and the verse caption scenes.
+// The main sequence of `show`, its waits, the title screen, the timeline of cues, the picture zoom
+// scene and the verse caption scenes. The clock and the lyric step lie below, in pacing.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-// ---- Flags and main sequence ------------------------------------------------------------------
+// ---- Switch and main sequence -----------------------------------------------------------------
 
-extern bool MusicEnabled;  // "/M" clears it
-extern bool RetraceSync;   // "/F" sets it
+bool MusicEnabled();  // true unless "/M" cleared it
+void SetMusicEnabled(bool on);
 
 // Runs `show` with its command line: switches, StartShow, InitShow, TitleScreen, RunTimeline,
 // EndShow. Does not return (EndShow ends the program).
@@ -21,23 +21,9 @@ extern bool RetraceSync;   // "/F" sets it
 void StartShow();
 void InitShow();
 [[noreturn]] void EndShow();
-
-// ---- Clock and pacing -------------------------------------------------------------------------
-
-void StartClock();            // opens "fixtime.dat", then ClockStart := time of day
-int32_t ShowTime();           // hundredths since ClockStart, one midnight crossing handled
 void WaitUntil(int32_t cue);  // ticks until ShowTime >= cue, at least once; Esc ends the show
-void ShowTick();              // the lyric step, then frame pacing
-uint32_t TickCount();         // frame ticks since the clock started
-void CloseClock();            // closes "fixtime.dat"
 
-// ---- Lyric subtitles --------------------------------------------------------------------------
-
-extern uint8_t LyricIndex;       // the line on screen, 0 before the first
-extern uint8_t LyricLowerBound;  // the lowest line the next lyric step must reach
-void UpdateLyric();
-
-// ---- Title, timeline, captions ----------------------------------------------------------------
+// ---- Title, timeline, scenes ------------------------------------------------------------------
 
 void TitleScreen();
 void RunTimeline();
@@ -47,10 +33,23 @@ inline constexpr int kTimelineSteps = 163;
 int32_t TimelineCue(int step);
 std::string_view TimelineFirstCallName(int step);  // "" for a step that only waits
 // Sees every call of RunTimeline before it is made, as `Name(arg, "file", ...)`, the step's
-// closing wait included as `WaitUntil(cue)`. Empty by default;
-// ResetShowState leaves it alone.
+// closing wait included as `WaitUntil(cue)`. Empty by default and after ResetShowState.
 using TimelineHook = std::function<void(int step, const std::string& call)>;
 void SetTimelineHook(TimelineHook hook);
+
+// A picture that zooms in, is held until a time and then zooms into its centre. The box and the
+// source rectangle are those of GrowPicture; the anchor rule is that of the zoom effects.
+struct PictureZoom {
+  int16_t finalW, finalH;    // the box's final size, at most 255
+  int16_t anchorX, anchorY;  // where the box is placed
+  int16_t srcX, srcY, srcW, srcH;  // the source rectangle on page
+  std::string_view fileName;       // loaded into page 1 first, unless empty
+  uint8_t raiseLyric;              // not 0: the lyric lower bound goes up by one
+  uint8_t anchor;
+  uint8_t page;
+  int32_t untilTime;  // the zoomed picture is held until ShowTime reaches this
+};
+void PictureZoomScene(const PictureZoom& scene);
 
 void VerseInTheBeginning();
 void VerseGodSawAll();
@@ -63,6 +62,5 @@ void VerseAGoodMan();
 void VerseAfterHisSuffering();
 void VerseConvincingProofs();
 
-// Puts the flags, the clock and the lyric state back as at program start.
+// Puts the music switch and the timeline hook back as at program start.
 void ResetShowState();
-void ResetClockState();  // part of ResetShowState

@@ -1,18 +1,32 @@
-// Start-up and the one orderly end of the show, and the flags the switches set.
+// Start-up and the one orderly end of the show, and the show's state.
 #include "graphics/graphics.h"
 #include "music/music.h"
+#include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"
+#include "show/show_internal.h"
 
-bool MusicEnabled = true;
-bool RetraceSync = false;
+namespace show_detail {
+
+namespace {
+ShowState state;
+}  // namespace
+
+ShowState& State() { return state; }
+
+}  // namespace show_detail
+
+using show_detail::State;
+
+bool MusicEnabled() { return State().musicEnabled; }
+void SetMusicEnabled(bool on) { State().musicEnabled = on; }
 
 void StartShow() {
   // Keys typed before this point never reach a wait.
   while (platform::KeyPending()) platform::ReadKey();
-  LyricIndex = 0;
-  LyricLowerBound = 0;
-  if (MusicEnabled) StartMusic("KORVANE.MOD");
+  SetLyricIndex(0);
+  SetLyricLowerBound(0);
+  if (MusicEnabled()) StartMusic("KORVANE.MOD");
 }
 
 void InitShow() {
@@ -27,14 +41,8 @@ void EndShow() {
   FreeFont();
   CloseGraphics();
   // The music stops only after the display mode is back.
-  if (MusicEnabled) StopMusic();
+  if (MusicEnabled()) StopMusic();
   platform::Exit(0);
 }
 
-void ResetShowState() {
-  MusicEnabled = true;
-  RetraceSync = false;
-  LyricIndex = 0;
-  LyricLowerBound = 0;
-  ResetClockState();
-}
+void ResetShowState() { State() = show_detail::ShowState{}; }

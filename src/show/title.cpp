@@ -30,6 +30,6 @@ void TitleScreen() {
   // The words are not redrawn: they take the colours the title palette gives their pixels.
   LoadPaletteFile("tkv.256");
   SetGreyRamp();
-  PutImage(105, 110, TitleLogo);
+  PutImage(105, 110, kTitleLogo);
   WaitUntil(1000);
 }

@@ -1,8 +1,9 @@
 // The text-mode primitives, the list menu, the entry box and the two number parsers.
+#include "soundsetup/widgets.h"
+
 #include <cstring>
 
 #include "platform/textscreen.h"
-#include "soundsetup/soundsetup.h"
 
 namespace {
 

@@ -2,35 +2,36 @@
 #include "soundsystem/internal.h"
 #include "soundsystem/soundsystem.h"
 
-SoundConfig soundConfig = {-1, -1, -1, -1, -1, 44100, 0};
-
 namespace {
 
 // The fields in file order.
 int16_t* FieldAt(int index) {
+  SoundConfig& config = SoundSettings();
   switch (index) {
     case 0:
-      return &soundConfig.deviceNumber;
+      return &config.deviceNumber;
     case 1:
-      return &soundConfig.cardType;
+      return &config.cardType;
     case 2:
-      return &soundConfig.port;
+      return &config.port;
     case 3:
-      return &soundConfig.irq;
+      return &config.irq;
     case 4:
-      return &soundConfig.dma;
+      return &config.dma;
     case 5:
-      return reinterpret_cast<int16_t*>(&soundConfig.mixRate);
+      return reinterpret_cast<int16_t*>(&config.mixRate);
     default:
-      return &soundConfig.outputMode;
+      return &config.outputMode;
   }
 }
 constexpr int kFieldCount = 7;
 
 }  // namespace
 
+SoundConfig& SoundSettings() { return detail::State().config; }
+
 void SoundSetDefaults() {
-  soundConfig = {-1, -1, -1, -1, -1, 44100, 0};
+  SoundSettings() = kDefaultSoundConfig;
   ClearStartedMarks();
 }
 

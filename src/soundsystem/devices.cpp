@@ -32,7 +32,7 @@ constexpr uint16_t kSbPorts[] = {0x210, 0x220, 0x230, 0x240, 0x250, 0x260};
 constexpr uint8_t kAllSteps = kStepPort | kStepIrq | kStepDma | kStepMixRate | kStepOutputMode;
 constexpr uint8_t kAllModes = kModeMono | kModeStereo | kMode8Bit | kMode16Bit;
 
-enum DeviceIndex { kGus = 0, kPas = 1, kWss = 2, kSb = 3, kNoSound = 4 };
+constexpr int kProAudioSpectrumDevice = 1;
 
 constexpr int kSbPro = 4;
 constexpr int kSb16 = 5;
@@ -64,13 +64,6 @@ constexpr DeviceRow kDevices[kSoundDeviceCount] = {
     {kNoSoundNames, 1, 0, nullptr, 0, 0, 0, 0, 0, 1, DetectAlways, 1},
 };
 // clang-format on
-
-SoundDevice devices[kSoundDeviceCount];
-bool devicesReady = false;
-
-void EnsureDevices() {
-  if (!devicesReady) ResetDeviceTable();
-}
 
 bool ParseNumber(const char* begin, const char* end, int base, long maximum, long* value) {
   if (begin == end) return false;
@@ -122,7 +115,7 @@ int16_t DetectSb(SoundDevice* device, int* present) {
   device->irq = found.irq;
   device->dma = found.dma;
   device->cardType = found.cardType;
-  device->modeSet = ModeSetForCardType(kSb, found.cardType);
+  device->modeSet = ModeSetForCardType(kSoundBlasterDevice, found.cardType);
   *present = 1;
   return kErrOk;
 }
@@ -134,21 +127,26 @@ int16_t DetectAlways(SoundDevice*, int* present) {
 
 }  // namespace
 
-void ResetDeviceTable() {
-  for (int i = 0; i < kSoundDeviceCount; ++i) {
+std::array<SoundDevice, kSoundDeviceCount> InitialDeviceTable() {
+  std::array<SoundDevice, kSoundDeviceCount> devices;
+  for (size_t i = 0; i < devices.size(); ++i) {
     const DeviceRow& row = kDevices[i];
     devices[i] = {
         row.cardNames, row.cardCount, row.steps, row.ports,    row.portCount, row.modeSet,
         row.port,      row.irq,       row.dma,   row.cardType, row.detect,
     };
   }
-  devicesReady = true;
+  return devices;
 }
 
 uint8_t ModeSetForCardType(int deviceIndex, int16_t cardType) {
-  if (deviceIndex == kSb && cardType >= 1 && cardType < kSbPro) return kModeMono | kMode8Bit;
-  if (deviceIndex == kSb && cardType == kSbPro) return kModeMono | kModeStereo | kMode8Bit;
-  if (deviceIndex == kPas && cardType >= 1 && cardType < kPas16) {
+  if (deviceIndex == kSoundBlasterDevice && cardType >= 1 && cardType < kSbPro) {
+    return kModeMono | kMode8Bit;
+  }
+  if (deviceIndex == kSoundBlasterDevice && cardType == kSbPro) {
+    return kModeMono | kModeStereo | kMode8Bit;
+  }
+  if (deviceIndex == kProAudioSpectrumDevice && cardType >= 1 && cardType < kPas16) {
     return kModeMono | kModeStereo | kMode8Bit;
   }
   return kDevices[deviceIndex].modeSet;
@@ -156,18 +154,15 @@ uint8_t ModeSetForCardType(int deviceIndex, int16_t cardType) {
 
 int InterpolationForDevice(int deviceIndex) { return kDevices[deviceIndex].interpolation; }
 
-SoundDevice* SoundDeviceTable() {
-  EnsureDevices();
-  return devices;
-}
+SoundDevice* SoundDeviceTable() { return detail::State().devices.data(); }
 
 int16_t SoundDetectDevice() {
-  EnsureDevices();
+  SoundDevice* devices = SoundDeviceTable();
   for (int i = 0; i < kSoundDeviceCount; ++i) {
     int present = 0;
     if (int16_t error = devices[i].detect(&devices[i], &present)) return error;
     if (present) {
-      soundConfig.deviceNumber = static_cast<int16_t>(i);
+      SoundSettings().deviceNumber = static_cast<int16_t>(i);
       return kErrOk;
     }
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "soundsystem/internal.h"
 #include "soundsystem/soundsystem.h"
 
 namespace {

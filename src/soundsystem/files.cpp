@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <unordered_map>
 
 #include "platform/platform.h"
 #include "soundsystem/internal.h"
 #include "soundsystem/soundsystem.h"
+#include "soundsystem/testing.h"
 
 struct SoundFile {
   FILE* reader;  // reading goes through the platform's case-insensitive open
@@ -26,10 +26,6 @@ struct SoundFile {
 };
 
 namespace {
-
-std::unordered_map<void*, size_t> liveBlocks;
-size_t bytesInUse = 0;
-size_t memoryLimit = 0;
 
 int16_t DiskErrorCode(int error) {
   return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? kErrDiskFull
@@ -103,10 +99,9 @@ int16_t OpenForReplace(const char* fileName, SoundFile* file) {
     }
   }
   for (int attempt = 0; attempt < 100 && file->writer < 0; ++attempt) {
-    file->temporaryPath = target + ".new" + std::to_string(::getpid()) + "-" +
-                          std::to_string(attempt);
-    file->writer = ::open(file->temporaryPath.c_str(),
-                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    file->temporaryPath =
+        target + ".new" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    file->writer = ::open(file->temporaryPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file->writer < 0 && errno != EEXIST) break;
   }
   if (file->writer < 0) {
@@ -148,39 +143,43 @@ void SyncDirectoryOf(const std::string& path) {
 }  // namespace
 
 int16_t SoundMemAlloc(size_t bytes, void** block) {
+  SoundSystemState& state = detail::State();
   *block = nullptr;
-  if (memoryLimit != 0 && (bytes > memoryLimit || bytesInUse > memoryLimit - bytes)) {
+  if (state.memoryLimit != 0 &&
+      (bytes > state.memoryLimit || state.bytesInUse > state.memoryLimit - bytes)) {
     return kErrOutOfMemory;
   }
   void* memory = std::malloc(bytes == 0 ? 1 : bytes);
   if (memory == nullptr) return kErrOutOfMemory;
   try {
-    liveBlocks.emplace(memory, bytes);
+    state.liveBlocks.emplace(memory, bytes);
   } catch (const std::bad_alloc&) {
     std::free(memory);
     return kErrOutOfMemory;
   }
-  bytesInUse += bytes;
+  state.bytesInUse += bytes;
   *block = memory;
   return kErrOk;
 }
 
 int16_t SoundMemFree(void* block) {
-  auto entry = liveBlocks.find(block);
-  if (entry == liveBlocks.end()) return kErrInvalidMemoryBlock;
-  bytesInUse -= entry->second;
-  liveBlocks.erase(entry);
+  SoundSystemState& state = detail::State();
+  auto entry = state.liveBlocks.find(block);
+  if (entry == state.liveBlocks.end()) return kErrInvalidMemoryBlock;
+  state.bytesInUse -= entry->second;
+  state.liveBlocks.erase(entry);
   std::free(block);
   return kErrOk;
 }
 
-void SoundSetMemoryLimit(size_t bytes) { memoryLimit = bytes; }
+void SoundSetMemoryLimit(size_t bytes) { detail::State().memoryLimit = bytes; }
 
 void ResetMemoryLayer() {
-  for (auto& [block, bytes] : liveBlocks) std::free(block);
-  liveBlocks.clear();
-  bytesInUse = 0;
-  memoryLimit = 0;
+  SoundSystemState& state = detail::State();
+  for (auto& [block, bytes] : state.liveBlocks) std::free(block);
+  state.liveBlocks.clear();
+  state.bytesInUse = 0;
+  state.memoryLimit = 0;
 }
 
 int16_t SoundFileOpen(const char* fileName, SoundFileMode mode, SoundFile** file) {

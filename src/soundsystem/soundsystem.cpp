@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "soundsystem/internal.h"
+#include "soundsystem/testing.h"
 
 struct SoundModule {
   openmpt_module* player;
@@ -25,38 +26,16 @@ struct OfflineRender {
 
 namespace {
 
-// One mark per part that SoundInit and SoundPlayModule start, in starting order. The DOS-era
-// parts (expanded memory, timer) have nothing to do here but keep their place in the order.
-enum Part : uint8_t {
-  kPartMemory,
-  kPartTimer,
-  kPartDevice,
-  kPartDeviceDrive,
-  kPartChannels,
-  kPartPlayer,
-  kPartPlayingModule,
-  kPartMusicCallback,
-  kPartCount,
-};
-bool started[kPartCount];
 constexpr const char* kPartNames[kPartCount] = {
     "memory",   "timer",  "device",         "device drive",
     "channels", "player", "playing module", "music callback",
 };
 
-int16_t failNextClose = 0;
-void (*eventHook)(const char*) = nullptr;
-std::atomic<uint64_t> callbackCount{0};
-std::vector<SoundModule*> loadedModules;  // so that a reset can release what tests left loaded
-
-// Shared with the audio thread: written only under LockAudio.
-SoundModule* playingModule = nullptr;
-bool songEnded = false;
-platform::AudioFormat outputFormat = {44100, 2, 16};
-int activeDevice = kNoSoundDevice;
+// The one instance of the sound system's state.
+SoundSystemState state;
 
 void Event(const char* name) {
-  if (eventHook != nullptr) eventHook(name);
+  if (state.eventHook != nullptr) state.eventHook(name);
 }
 
 constexpr size_t kChunkFrames = 1024;
@@ -92,17 +71,18 @@ void FillSilence(uint8_t* out, size_t bytes, int bits) {
 
 // The audio thread: SDL holds the device lock while this runs.
 void AudioCallback(uint8_t* out, int bytes) {
-  callbackCount.fetch_add(1, std::memory_order_relaxed);
-  const size_t frameBytes = static_cast<size_t>(outputFormat.channels * outputFormat.bits / 8);
+  state.callbackCount.fetch_add(1, std::memory_order_relaxed);
+  const platform::AudioFormat& format = state.outputFormat;
+  const size_t frameBytes = static_cast<size_t>(format.channels * format.bits / 8);
   size_t made = 0;
-  if (playingModule != nullptr && !songEnded && started[kPartMusicCallback]) {
+  if (state.playingModule != nullptr && !state.songEnded && state.started[kPartMusicCallback]) {
     const size_t frames = static_cast<size_t>(bytes) / frameBytes;
-    const size_t got = RenderFrames(playingModule->player, outputFormat.rate, outputFormat.channels,
-                                    outputFormat.bits, out, frames);
-    if (got < frames) songEnded = true;  // the song plays once, then silence
+    const size_t got = RenderFrames(state.playingModule->player, format.rate, format.channels,
+                                    format.bits, out, frames);
+    if (got < frames) state.songEnded = true;  // the song plays once, then silence
     made = got * frameBytes;
   }
-  FillSilence(out + made, static_cast<size_t>(bytes) - made, outputFormat.bits);
+  FillSilence(out + made, static_cast<size_t>(bytes) - made, format.bits);
 }
 
 // The output format for an output mode, kept within the device's mode set; mode 0 takes 16-bit
@@ -167,7 +147,9 @@ int16_t LoadPlayer(const char* fileName, openmpt_module** player) {
 
 }  // namespace
 
-void ClearStartedMarks() { std::fill(std::begin(started), std::end(started), false); }
+SoundSystemState& detail::State() { return state; }
+
+void ClearStartedMarks() { std::fill(std::begin(state.started), std::end(state.started), false); }
 
 bool SoundKnownModuleSignature(const uint8_t* s) {
   auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
@@ -179,67 +161,70 @@ bool SoundKnownModuleSignature(const uint8_t* s) {
 }
 
 int16_t SoundInit() {
+  const SoundConfig& config = state.config;
   // Settings that name no device, or a rate some devices would divide by, never reach one.
-  const int16_t deviceNumber = soundConfig.deviceNumber;
-  if (deviceNumber < -1 || deviceNumber >= kSoundDeviceCount || soundConfig.mixRate == 0) {
+  const int16_t deviceNumber = config.deviceNumber;
+  if (deviceNumber < -1 || deviceNumber >= kSoundDeviceCount || config.mixRate == 0) {
     return kErrInvalidArguments;
   }
   SoundDevice* table = SoundDeviceTable();
   const auto cardTypeFits = [&](int index) {
-    return soundConfig.cardType == -1 ||
-           (soundConfig.cardType >= 1 && soundConfig.cardType <= table[index].cardCount);
+    return config.cardType == -1 ||
+           (config.cardType >= 1 && config.cardType <= table[index].cardCount);
   };
   if (deviceNumber != -1 && !cardTypeFits(deviceNumber)) return kErrInvalidArguments;
 
   if (deviceNumber == -1) {
     if (int16_t error = SoundDetectDevice()) return error;
-    if (!cardTypeFits(soundConfig.deviceNumber)) return kErrInvalidArguments;
-  } else if (soundConfig.port == -1 && soundConfig.irq == -1 && soundConfig.dma == -1) {
+    if (!cardTypeFits(config.deviceNumber)) return kErrInvalidArguments;
+  } else if (config.port == -1 && config.irq == -1 && config.dma == -1) {
     int present = 0;  // whether the card was found is not looked at
     if (int16_t error = table[deviceNumber].detect(&table[deviceNumber], &present)) return error;
   }
-  const int index = soundConfig.deviceNumber;
+  const int index = config.deviceNumber;
   SoundDevice& device = table[index];
-  if (soundConfig.port != -1) device.port = soundConfig.port;
-  if (soundConfig.irq != -1) device.irq = soundConfig.irq;
-  if (soundConfig.dma != -1) device.dma = soundConfig.dma;
-  if (soundConfig.cardType != -1) device.cardType = soundConfig.cardType;
+  if (config.port != -1) device.port = config.port;
+  if (config.irq != -1) device.irq = config.irq;
+  if (config.dma != -1) device.dma = config.dma;
+  if (config.cardType != -1) device.cardType = config.cardType;
 
-  started[kPartMemory] = true;
-  started[kPartTimer] = true;
+  state.started[kPartMemory] = true;
+  state.started[kPartTimer] = true;
 
-  activeDevice = index;
+  state.activeDevice = index;
   if (index != kNoSoundDevice) {
     // A card plays only what its type can: the final type sets the modes, as detection would.
     device.modeSet = ModeSetForCardType(index, device.cardType);
-    outputFormat = FormatFor(soundConfig.outputMode, device.modeSet, soundConfig.mixRate);
-    songEnded = false;
+    state.outputFormat = FormatFor(config.outputMode, device.modeSet, config.mixRate);
+    state.songEnded = false;
     std::string reason;
-    if (!platform::OpenAudio(outputFormat, AudioCallback, &reason)) return kErrHardwareFailure;
+    if (!platform::OpenAudio(state.outputFormat, AudioCallback, &reason)) {
+      return kErrHardwareFailure;
+    }
   }
-  started[kPartDevice] = true;
-  started[kPartDeviceDrive] = true;
+  state.started[kPartDevice] = true;
+  state.started[kPartDeviceDrive] = true;
   return kErrOk;
 }
 
 int16_t SoundClose() {
   // The shutdown step of each started part, last started first.
   for (int part = kPartCount - 1; part >= 0; --part) {
-    if (!started[part]) continue;
-    if (failNextClose != 0) {
-      const int16_t code = failNextClose;
-      failNextClose = 0;
+    if (!state.started[part]) continue;
+    if (state.failNextClose != 0) {
+      const int16_t code = state.failNextClose;
+      state.failNextClose = 0;
       SoundUninitError(code);
     }
     if (part == kPartMusicCallback || part == kPartPlayingModule) {
       // The audio thread reads these marks and the module: changed only under its lock.
       platform::LockAudio();
-      playingModule = nullptr;
-      started[part] = false;
+      state.playingModule = nullptr;
+      state.started[part] = false;
       platform::UnlockAudio();
     } else {
-      if (part == kPartDevice && activeDevice != kNoSoundDevice) platform::CloseAudio();
-      started[part] = false;
+      if (part == kPartDevice && state.activeDevice != kNoSoundDevice) platform::CloseAudio();
+      state.started[part] = false;
     }
     Event((std::string("close ") + kPartNames[part]).c_str());
   }
@@ -258,23 +243,23 @@ int16_t SoundLoadModule(const char* fileName, SoundModule** module) {
   auto* loaded = static_cast<SoundModule*>(record);
   loaded->player = player;
   loaded->channels = openmpt_module_get_num_channels(player);
-  loadedModules.push_back(loaded);
+  state.loadedModules.push_back(loaded);
   *module = loaded;
   return kErrOk;
 }
 
 int16_t SoundPlayModule(SoundModule* module, int extraChannels) {
   if (module == nullptr || extraChannels < 0) return kErrInvalidArguments;
-  if (!started[kPartDevice]) return kErrInvalidArguments;
-  started[kPartChannels] = true;
-  ApplyRenderSettings(module->player, InterpolationForDevice(activeDevice));
+  if (!state.started[kPartDevice]) return kErrInvalidArguments;
+  state.started[kPartChannels] = true;
+  ApplyRenderSettings(module->player, InterpolationForDevice(state.activeDevice));
   openmpt_module_set_position_order_row(module->player, 0, 0);
-  started[kPartPlayer] = true;
+  state.started[kPartPlayer] = true;
   platform::LockAudio();
-  playingModule = module;
-  songEnded = false;
-  started[kPartPlayingModule] = true;
-  started[kPartMusicCallback] = true;
+  state.playingModule = module;
+  state.songEnded = false;
+  state.started[kPartPlayingModule] = true;
+  state.started[kPartMusicCallback] = true;
   platform::UnlockAudio();
   Event("play");
   return kErrOk;
@@ -284,25 +269,25 @@ int16_t SoundStopModule(SoundModule* module) {
   if (module == nullptr) return kErrInvalidArguments;
   // The audio thread lets go of the module before anything of it is released.
   platform::LockAudio();
-  if (playingModule == module) {
-    playingModule = nullptr;
-    started[kPartMusicCallback] = false;
-    started[kPartPlayingModule] = false;
+  if (state.playingModule == module) {
+    state.playingModule = nullptr;
+    state.started[kPartMusicCallback] = false;
+    state.started[kPartPlayingModule] = false;
   }
   platform::UnlockAudio();
-  started[kPartPlayer] = false;
-  started[kPartChannels] = false;
+  state.started[kPartPlayer] = false;
+  state.started[kPartChannels] = false;
   Event("stop");
   return kErrOk;
 }
 
 int16_t SoundFreeModule(SoundModule* module) {
   if (module == nullptr) return kErrInvalidArguments;
-  if (playingModule == module) SoundStopModule(module);
+  if (state.playingModule == module) SoundStopModule(module);
   openmpt_module* player = module->player;
   if (int16_t error = SoundMemFree(module)) return error;
   openmpt_module_destroy(player);
-  std::erase(loadedModules, module);
+  std::erase(state.loadedModules, module);
   return kErrOk;
 }
 
@@ -335,22 +320,23 @@ void CloseOfflineRender(OfflineRender* render) {
   delete render;
 }
 
-void ResetSoundState() {
-  if (started[kPartDevice] && activeDevice != kNoSoundDevice) platform::CloseAudio();
-  playingModule = nullptr;
-  for (SoundModule* module : loadedModules) openmpt_module_destroy(module->player);
-  loadedModules.clear();
-  songEnded = false;
-  activeDevice = kNoSoundDevice;
+void ResetSoundSystemState() {
+  if (state.started[kPartDevice] && state.activeDevice != kNoSoundDevice) platform::CloseAudio();
+  for (SoundModule* module : state.loadedModules) openmpt_module_destroy(module->player);
+  ResetMemoryLayer();  // the module records among the blocks
+  state.config = kDefaultSoundConfig;
+  state.devices = InitialDeviceTable();
   ClearStartedMarks();
-  failNextClose = 0;
-  eventHook = nullptr;
-  callbackCount.store(0);
-  soundConfig = {-1, -1, -1, -1, -1, 44100, 0};
-  ResetDeviceTable();
-  ResetMemoryLayer();
+  state.loadedModules.clear();
+  state.playingModule = nullptr;
+  state.songEnded = false;
+  state.outputFormat = {44100, 2, 16};
+  state.activeDevice = kNoSoundDevice;
+  state.failNextClose = 0;
+  state.eventHook = nullptr;
+  state.callbackCount.store(0);
 }
 
-void SoundFailNextClose(int16_t code) { failNextClose = code; }
-uint64_t SoundCallbackCount() { return callbackCount.load(); }
-void SetSoundEventHook(void (*hook)(const char*)) { eventHook = hook; }
+void SoundFailNextClose(int16_t code) { state.failNextClose = code; }
+uint64_t SoundCallbackCount() { return state.callbackCount.load(); }
+void SetSoundEventHook(void (*hook)(const char*)) { state.eventHook = hook; }

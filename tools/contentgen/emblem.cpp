@@ -71,7 +71,7 @@ bool WriteLogoSource(const std::string& path, const std::vector<uint8_t>& pixels
          "// The title emblem: width 109, height 75, a zero word, then its pixels in colours 48..251\n"
          "// of \"tkv.256\".\n"
          "#include \"content/content.h\"\n\n"
-         "const uint8_t TitleLogo[6 + kLogoWidth * kLogoHeight] = {\n"
+         "const uint8_t kTitleLogo[6 + kLogoWidth * kLogoHeight] = {\n"
          "    109, 0, 75, 0, 0, 0,\n";
   for (size_t i = 0; i < pixels.size(); i += 16) {
     out << "   ";

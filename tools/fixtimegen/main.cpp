@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 
@@ -23,8 +24,8 @@ int main(int argc, char** argv) {
     bytes.push_back(static_cast<uint8_t>(t >> 8));
   };
   platform::StartHeadlessBackend(options);
-  MusicEnabled = false;
-  RetraceSync = true;
+  SetMusicEnabled(false);
+  SetRetraceSync(true);
   int code = 0;
   try {
     RunShow();

@@ -48,7 +48,7 @@ bool CheckTiming(const Song& song, bool quiet) {
   bool good = true;
   if (!quiet) std::printf("line    cue s   phrase s  distance rows\n");
   for (int line = kFirstTimedLine; line <= kLyricLineCount; ++line) {
-    double cue = LyricCueTimes[line] / 100.0;
+    double cue = kLyricCueTimes[line] / 100.0;
     double nearest = 1e9;
     for (double s : starts)
       if (std::abs(s - cue) < std::abs(nearest - cue)) nearest = s;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
@@ -52,7 +53,7 @@ TraceState trace;
 // Runs at exit, whether the frames were all made or the show ended first.
 void HandOverTrace() { PageTraceDone(trace.lines.data(), static_cast<int>(trace.lines.size())); }
 
-int RunTrace(uint32_t frames) {
+[[noreturn]] void RunTrace(uint32_t frames) {
   trace.wanted = frames;
   std::atexit(HandOverTrace);
   if (frames == 0) std::exit(0);
@@ -66,10 +67,9 @@ int RunTrace(uint32_t frames) {
     if (++trace.frames >= trace.wanted) std::exit(0);
   };
   platform::StartHeadlessBackend(std::move(headless));
-  MusicEnabled = false;
-  RetraceSync = true;
+  SetMusicEnabled(false);
+  SetRetraceSync(true);
   RunShow();
-  return 0;
 }
 
 // A second of the song through the player, thrown away.
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   if (chdir("/show") != 0) std::perror("show: /show");
   if (argc >= 2 && std::strcmp(argv[1], "--warm-up") == 0) return WarmUp();
   if (argc >= 3 && std::strcmp(argv[1], "--trace") == 0) {
-    return RunTrace(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
+    RunTrace(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
   }
   std::string error;
   if (!platform::StartWindowBackend(&error)) {

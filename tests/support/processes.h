@@ -30,3 +30,9 @@ bool WaitForExit(pid_t pid, int* status, std::chrono::milliseconds limit);
 
 // Standard output of a shell command; empty when it cannot run.
 std::string CommandOutput(const std::string& command);
+
+struct CommandResult {
+  int exitCode;        // -1 when it did not run or did not exit normally
+  std::string output;  // standard output and standard error together
+};
+CommandResult RunCommand(const std::string& command);

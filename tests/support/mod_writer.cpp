@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "support/files.h"
+
 namespace {
 
 void PutBigEndianWord(std::vector<uint8_t>& out, uint32_t value) {
@@ -55,11 +57,7 @@ std::vector<uint8_t> WriteModule(const ModSong& song) {
 }
 
 bool SaveModule(const std::string& path, const ModSong& song) {
-  const std::vector<uint8_t> bytes = WriteModule(song);
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && ok;
+  return TryWriteBytes(path, WriteModule(song));
 }
 
 ModSong ToneSong(int patternCount, uint8_t speed) {

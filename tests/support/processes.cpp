@@ -1,4 +1,4 @@
-#include "helpers/processes.h"
+#include "support/processes.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -53,13 +53,31 @@ bool WaitForExit(pid_t pid, int* status, std::chrono::milliseconds limit) {
   return false;
 }
 
-std::string CommandOutput(const std::string& command) {
+namespace {
+
+// What command writes to its standard output; status is its wait status, -1 when it cannot run.
+std::string PipeOutput(const std::string& command, int* status) {
   std::string out;
+  *status = -1;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
+    *status = pclose(pipe);
   }
   return out;
+}
+
+}  // namespace
+
+std::string CommandOutput(const std::string& command) {
+  int status;
+  return PipeOutput(command, &status);
+}
+
+CommandResult RunCommand(const std::string& command) {
+  int status;
+  CommandResult result{-1, PipeOutput(command + " 2>&1", &status)};
+  if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
 }

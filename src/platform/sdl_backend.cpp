@@ -1,6 +1,7 @@
-// The real backend: the local time of day read once, advanced by the monotonic clock, so that a
-// clock change cannot make the show jump; retrace at 70.086 Hz from the same clock; waits that
-// sleep and then yield, ending within a millisecond of their moment.
+// The SDL backend, the native interactive one: the local time of day read once, advanced by the
+// monotonic clock, so that a clock change cannot make the show jump; retrace at 70.086 Hz from
+// the same clock; waits that sleep and then yield, ending within a millisecond of their moment;
+// an SDL window (sdl_window.cpp) and SDL audio (sdl_audio.cpp).
 #include <algorithm>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -10,7 +11,7 @@
 #include <thread>
 
 #include "platform/backend.h"
-#include "platform/window.h"
+#include "platform/sdl_window.h"
 
 namespace platform::detail {
 namespace {
@@ -35,20 +36,22 @@ int64_t LocalTimeOfDayMicros() {
 
 constexpr int64_t kQuitCheckMicros = 20000;
 
-class RealBackend final : public Backend {
+class SdlBackend final : public Backend {
  public:
-  RealBackend(std::unique_ptr<Window> window)
-      : window_(std::move(window)), start_(SteadyClock::now()), startTod_(LocalTimeOfDayMicros()) {
+  explicit SdlBackend(std::unique_ptr<SdlWindow> withWindow)
+      : window(std::move(withWindow)),
+        audio(MakeHostAudio()),
+        start(SteadyClock::now()),
+        startTod(LocalTimeOfDayMicros()) {
     // A fine timer slack keeps sleeps close to the moment asked for.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   }
 
-  bool IsHeadless() const override { return false; }
-  int64_t TimeOfDayMicros() override { return startTod_ + SinceStart(); }
+  int64_t TimeOfDayMicros() override { return startTod + SinceStart(); }
   // Sleeps in slices of at most 20 ms, so that a quit request (window closed, a signal) cuts a
   // far-off wait short and the show can end in order.
   void IdleUntil(int64_t todMicros) override {
-    const int64_t moment = todMicros - startTod_;
+    const int64_t moment = todMicros - startTod;
     while (!platform::QuitRequested()) {
       const int64_t slice = std::min(moment, SinceStart() + kQuitCheckMicros);
       WaitUntilSinceStart(slice);
@@ -57,30 +60,42 @@ class RealBackend final : public Backend {
   }
   void WaitRetrace() override { WaitUntilSinceStart(NextRetraceStart(SinceStart())); }
   void Pause(int ms) override { WaitUntilSinceStart(SinceStart() + int64_t{ms} * 1000); }
+
   // Nothing to pace by ("fixtime.dat" missing or ended): the frame goes on at once.
   void UnpacedFrame() override {}
   void FrameDone(uint32_t, int32_t) override {
-    if (window_) window_->Submit(ScreenMemory(), DacEntries());
+    if (window) window->Submit(ScreenMemory(), DacEntries());
   }
-  void PollKeys() override {}
+  void PollKeys() override {}  // the window's thread pushes them
+
   bool OpenDisplay(std::string* error) override {
-    if (!window_) {
+    if (!window) {
       *error = "no display in a text-mode program";
       return false;
     }
-    return window_->Open(error);
+    return window->Open(error);
   }
   void CloseDisplay() override {
-    if (window_) window_->Close();
+    if (window) window->Close();
   }
-  bool UsesHostAudio() const override { return true; }
+
+  bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) override {
+    return audio->Open(format, std::move(callback), error);
+  }
+  bool AudioAvailable() override { return audio->Available(); }
+  void LockAudio() override { audio->Lock(); }
+  void UnlockAudio() override { audio->Unlock(); }
+  void CloseAudio() override { audio->Close(); }
+  AudioStats AudioStatistics() const override { return audio->Statistics(); }
+
   void Stop() override {
-    if (window_) window_->Close();
+    audio->Close();
+    CloseDisplay();
   }
 
  private:
   int64_t SinceStart() const {
-    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start_)
+    return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start)
         .count();
   }
 
@@ -89,27 +104,36 @@ class RealBackend final : public Backend {
       const int64_t remaining = moment - SinceStart();
       if (remaining <= 0) return;
       if (remaining > kSpinMicros) {
-        std::this_thread::sleep_until(start_ + std::chrono::microseconds(moment - kSpinMicros));
+        std::this_thread::sleep_until(start + std::chrono::microseconds(moment - kSpinMicros));
       } else {
         sched_yield();
       }
     }
   }
 
-  std::unique_ptr<Window> window_;
-  SteadyClock::time_point start_;
-  int64_t startTod_;
+  std::unique_ptr<SdlWindow> window;  // none in a text-mode program
+  std::unique_ptr<AudioOutput> audio;
+  SteadyClock::time_point start;
+  int64_t startTod;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeRealBackend(bool withWindow, std::string* error) {
-  std::unique_ptr<Window> window;
-  if (withWindow) {
-    window = StartWindow(error);
-    if (!window) return nullptr;
-  }
-  return std::make_unique<RealBackend>(std::move(window));
+}  // namespace platform::detail
+
+namespace platform {
+
+bool StartWindowBackend(std::string* error) {
+  detail::ClearBackend();
+  auto window = detail::StartSdlWindow(error);
+  if (!window) return false;
+  detail::UseBackend(std::make_unique<detail::SdlBackend>(std::move(window)));
+  return true;
 }
 
-}  // namespace platform::detail
+void StartConsoleBackend() {
+  detail::ClearBackend();
+  detail::UseBackend(std::make_unique<detail::SdlBackend>(nullptr));
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+// The headless backend: page 0 and the DAC in memory, a virtual clock that moves only while the
+// program waits, scripted keys and a hook that sees every frame. Runs are deterministic. Audio
+// opens nothing, unless started with hostAudio: then it is the host's output.
+#include <algorithm>
+
+#include "platform/backend.h"
+
+namespace platform::detail {
+namespace {
+
+class HeadlessBackend final : public Backend {
+ public:
+  explicit HeadlessBackend(HeadlessOptions startOptions) : options(std::move(startOptions)) {
+    std::stable_sort(
+        options.keys.begin(), options.keys.end(),
+        [](const ScriptedKey& a, const ScriptedKey& b) { return a.showTime < b.showTime; });
+    if (options.hostAudio) hostAudio = MakeHostAudio();
+  }
+
+  int64_t TimeOfDayMicros() override { return options.startTimeOfDayMicros + now; }
+  void IdleUntil(int64_t todMicros) override {
+    now = std::max(now, todMicros - options.startTimeOfDayMicros);
+  }
+  void WaitRetrace() override { now = NextRetraceStart(now); }
+  void Pause(int ms) override { now += int64_t{ms} * 1000; }
+
+  // As if the frame took one refresh.
+  void UnpacedFrame() override { now = NextRetraceStart(now); }
+  void FrameDone(uint32_t tick, int32_t showTime) override {
+    if (options.frameHook) options.frameHook(Frame{tick, showTime, ScreenMemory(), DacEntries()});
+  }
+  void PollKeys() override {
+    if (!ClockStarted() || nextKey >= options.keys.size()) return;
+    const int32_t showTime = CurrentShowTime();
+    while (nextKey < options.keys.size() && options.keys[nextKey].showTime <= showTime) {
+      PushKey(options.keys[nextKey++].code);
+    }
+  }
+
+  bool OpenDisplay(std::string*) override { return true; }
+  void CloseDisplay() override {}
+
+  bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) override {
+    return !hostAudio || hostAudio->Open(format, std::move(callback), error);
+  }
+  bool AudioAvailable() override { return !hostAudio || hostAudio->Available(); }
+  void LockAudio() override {
+    if (hostAudio) hostAudio->Lock();
+  }
+  void UnlockAudio() override {
+    if (hostAudio) hostAudio->Unlock();
+  }
+  void CloseAudio() override {
+    if (hostAudio) hostAudio->Close();
+  }
+  AudioStats AudioStatistics() const override {
+    return hostAudio ? hostAudio->Statistics() : AudioStats{};
+  }
+
+  void Stop() override { CloseAudio(); }
+
+ private:
+  // ShowTime as the show forms it: wrapped time of day less the start, one midnight handled.
+  int32_t CurrentShowTime() {
+    constexpr int64_t kDayHundredths = kDayMicros / 10000;
+    const int64_t start = ClockStartHundredths() % kDayHundredths;
+    int64_t tod = (TimeOfDayMicros() / 10000) % kDayHundredths;
+    if (tod < start) tod += kDayHundredths;
+    return static_cast<int32_t>(tod - start);  // below one day, so it fits
+  }
+
+  HeadlessOptions options;
+  std::unique_ptr<AudioOutput> hostAudio;  // only with options.hostAudio
+  int64_t now = 0;                         // microseconds since the backend started
+  size_t nextKey = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend(HeadlessOptions options) {
+  return std::make_unique<HeadlessBackend>(std::move(options));
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,15 @@
+// State shared between the show's source files only.
+#pragma once
+
+#include "show/show.h"
+
+namespace show_detail {
+
+struct ShowState {
+  bool musicEnabled = true;  // "/M" clears it
+  TimelineHook timelineHook;
+};
+
+ShowState& State();
+
+}  // namespace show_detail

@@ -1,0 +1,32 @@
+#include "support/program_state.h"
+
+#include <utility>
+
+#include "effects/effects.h"
+#include "graphics/graphics.h"
+#include "music/music.h"
+#include "pacing/pacing.h"
+#include "platform/platform.h"
+#include "platform/testing.h"
+#include "show/show.h"
+#include "soundsetup/soundsetup.h"
+#include "soundsystem/soundsystem.h"
+
+void ResetProgramState() {
+  // From the top down: the sound system closes its audio and the graphics free their pages
+  // through the platform, so the platform goes last.
+  ResetShowState();
+  ResetEffectsState();
+  ResetPacingState();
+  ResetGraphicsState();
+  ResetSoundSetupState();
+  ResetMusicState();
+  ResetSoundSystemState();
+  platform::ResetPlatformState();
+}
+
+void StartHeadlessTest(platform::HeadlessOptions options) {
+  ResetProgramState();
+  options.throwOnExit = true;
+  platform::StartHeadlessBackend(std::move(options));
+}
