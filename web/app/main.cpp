@@ -1,6 +1,7 @@
 // `show` in the page. The page passes the command line: the show's own switches ("/M", "/F"), or
 // "--warm-up", which loads and renders a little of the song once so that the browser has compiled
-// that code well before a run needs it, or "--trace N", which runs the show on the headless backend's virtual clock as `capture /M /F
+// that code well before a run needs it, or "--trace N", which runs the show on the headless
+// backend's virtual clock as `capture /M /F
 // --trace` does and hands the first N trace lines to the page. The content lies in /show.
 #include <emscripten.h>
 #include <unistd.h>
@@ -60,9 +61,9 @@ void HandOverTrace() { PageTraceDone(trace.lines.data(), static_cast<int>(trace.
   platform::HeadlessOptions headless;
   headless.frameHook = [](const platform::Frame& frame) {
     char line[64];
-    const int length = std::snprintf(line, sizeof line, "%u %d %08x %08x\n", frame.tick,
-                                     frame.showTime, Crc32(frame.page0, platform::kScreenBytes),
-                                     Crc32(frame.dac, 768));
+    const int length =
+        std::snprintf(line, sizeof line, "%u %d %08x %08x\n", frame.tick, frame.showTime,
+                      Crc32(frame.page0, platform::kScreenBytes), Crc32(frame.dac, 768));
     trace.lines.append(line, static_cast<size_t>(length));
     if (++trace.frames >= trace.wanted) std::exit(0);
   };

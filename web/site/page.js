@@ -172,7 +172,9 @@
                     event.target instanceof HTMLSelectElement ||
                     event.target instanceof HTMLButtonElement;
     if (state === 'start' && !inField && $('settings').hidden) {
-      if (event.key.length === 1 || event.key in kOrdinaryKeys || event.key === ' ') {
+      // Any key but the modifiers, Tab (it moves the focus) and Esc, which browsers do not take
+      // as the gesture that lets sound start.
+      if (!['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'Tab', 'Escape'].includes(event.key)) {
         event.preventDefault();
         start();
       }
