@@ -1,6 +1,6 @@
 // What the browser tests share: the site served from a local port, Chromium driven through
 // puppeteer-core, the native programs that give the expected results, and a CRC-32 like zlib's.
-import {spawn, spawnSync} from 'node:child_process';
+import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -52,16 +52,28 @@ export function findChromium() {
 }
 
 export async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'show-chromium-'));
   const args = [
     '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-    `--user-data-dir=${fs.mkdtempSync(path.join(os.tmpdir(), 'show-chromium-'))}`,
+    `--user-data-dir=${profile}`,
   ];
   // Chromium will not start as root inside its sandbox; nobody else needs it turned off.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  return puppeteer.launch({executablePath: findChromium(), headless: true, args,
-                           ignoreDefaultArgs: ['--mute-audio'], defaultViewport: {width: 960, height: 720}});
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(), headless: true, args, ignoreDefaultArgs: ['--mute-audio'],
+    defaultViewport: {width: 960, height: 720},
+  });
+  // Chromium may still be writing its profile as it goes: leave what will not go.
+  browser.on('disconnected', () => {
+    try {
+      fs.rmSync(profile, {recursive: true, force: true, maxRetries: 5});
+    } catch {
+      // a temporary folder left behind
+    }
+  });
+  return browser;
 }
 
 // A page that records every console error and uncaught exception.
@@ -101,10 +113,15 @@ export function runNative(program, args, dir, extraEnv = {}) {
 
 // capture's trace lines for the content in dir.
 export function nativeTrace(dir, switches, extra = []) {
-  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'show-trace-')), 'trace');
-  const result = runNative('capture', [...switches, '--trace', file, '--quiet', ...extra], dir);
-  if (result.code !== 0) throw new Error(`capture failed: ${result.stderr}`);
-  return fs.readFileSync(file, 'utf8').split('\n').filter((line) => line !== '');
+  const temporary = fs.mkdtempSync(path.join(os.tmpdir(), 'show-trace-'));
+  const file = path.join(temporary, 'trace');
+  try {
+    const result = runNative('capture', [...switches, '--trace', file, '--quiet', ...extra], dir);
+    if (result.code !== 0) throw new Error(`capture failed: ${result.stderr}`);
+    return fs.readFileSync(file, 'utf8').split('\n').filter((line) => line !== '');
+  } finally {
+    fs.rmSync(temporary, {recursive: true, force: true});
+  }
 }
 
 // A copy of the generated content to damage.
@@ -117,4 +134,3 @@ export function copyContent() {
   return dir;
 }
 
-export {spawn};
