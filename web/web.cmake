@@ -39,6 +39,15 @@ foreach(name ${web_content_files})
   list(APPEND web_content_paths "${SHOW_WEB_CONTENT}/${name}")
 endforeach()
 
+# Emscripten's linker runs node scripts that need Debian's node modules (acorn), which a node of
+# another origin does not look for: the link step is given NODE_PATH, as found now.
+set(web_node_path "$ENV{NODE_PATH}")
+if(web_node_path STREQUAL "")
+  execute_process(COMMAND dpkg -L node-acorn OUTPUT_VARIABLE web_acorn_files ERROR_QUIET)
+  string(REGEX MATCH "[^\n]*/nodejs\n" web_node_path "${web_acorn_files}")
+  string(STRIP "${web_node_path}" web_node_path)
+endif()
+
 set(site ${CMAKE_BINARY_DIR}/site)
 add_executable(show_web ${CMAKE_CURRENT_LIST_DIR}/app/main.cpp)
 target_link_libraries(show_web PRIVATE show)
@@ -61,6 +70,10 @@ target_link_options(show_web PRIVATE
   -sEXPORTED_RUNTIME_METHODS=FS
   ${web_preload})
 set_property(TARGET show_web APPEND PROPERTY LINK_DEPENDS ${web_content_paths})
+if(web_node_path)
+  set_property(TARGET show_web PROPERTY RULE_LAUNCH_LINK
+               "${CMAKE_COMMAND} -E env NODE_PATH=${web_node_path}")
+endif()
 
 # The page: HTML, style and scripts, copied as they are.
 file(GLOB web_page_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/site/*)

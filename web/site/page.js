@@ -363,11 +363,6 @@
       if (state === 'start' && event.dataTransfer) addFiles(event.dataTransfer.files);
     });
   }
-  // Tests and scripts hand files over here, as a drop would.
-  window.showDropFiles = (files) => {
-    for (const {name, bytes} of files) dropped.set(name.toLowerCase(), {name, bytes: new Uint8Array(bytes)});
-    listDropped();
-  };
 
   // Writes name into the show's directory in place of every entry that matches it ignoring case.
   function putFile(FS, name, bytes) {

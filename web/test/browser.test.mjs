@@ -94,12 +94,12 @@ describe('bad dropped files end as the native show ends', () => {
        fs.writeFileSync(path.join(dir, 'KORVANE.MOD'), Buffer.alloc(4096, 0x41));
        return 'KORVANE.MOD';
      },
-     switches: []},
+     dropAs: 'korvane.mod', switches: []},
     {what: 'a picture cut short', damage: truncate('earths.pcx', 900), switches: ['/M'],
      wholeShow: true},
   ];
 
-  for (const {what, damage, switches, wholeShow} of cases) {
+  for (const {what, damage, dropAs, switches, wholeShow} of cases) {
     test(what, async () => {
       const dir = copyContent();
       const name = damage(dir);
@@ -119,8 +119,15 @@ describe('bad dropped files end as the native show ends', () => {
       const {page, errors} = await openPage(browser);
       await page.goto(site.url + 'index.html' + (switches.includes('/M') ? '?m' : ''));
       await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
+      // Dropped as a viewer drops it, under the name it is given (matched ignoring case).
       const bytes = [...fs.readFileSync(path.join(dir, name))];
-      await page.evaluate((file) => window.showDropFiles([file]), {name, bytes});
+      await page.evaluate(({dropName, dropBytes}) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(dropBytes)], dropName));
+        document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+      }, {dropName: dropAs || name, dropBytes: bytes});
+      await page.waitForFunction((n) => document.getElementById('dropped').textContent.includes(n),
+                                 {}, dropAs || name);
       let cdp = null;
       if (wholeShow) {
         // Six minutes of show on the browser's virtual clock, which runs as fast as it can.
