@@ -26,10 +26,16 @@
 
   // ---- Loading: the compiled program and the content, once for every run ----------------------
 
+  // Compiled while it downloads where the server names its type; any other server works too.
+  const compileWhole = () => fetch('show.wasm').then((r) => {
+    if (!r.ok) throw new Error('show.wasm: ' + r.status);
+    return r.arrayBuffer();
+  }).then((bytes) => WebAssembly.compile(bytes));
+  const compiled = WebAssembly.compileStreaming
+    ? WebAssembly.compileStreaming(fetch('show.wasm')).catch(compileWhole)
+    : compileWhole();
   const ready = Promise.all([
-    WebAssembly.compileStreaming
-      ? WebAssembly.compileStreaming(fetch('show.wasm'))
-      : fetch('show.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)),
+    compiled,
     fetch('show.data').then((r) => {
       if (!r.ok) throw new Error('show.data: ' + r.status);
       return r.arrayBuffer();
