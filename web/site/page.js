@@ -216,7 +216,7 @@
   function prepareAudio() {
     if (audioContext || !audioWanted()) return;
     const Context = window.AudioContext || window.webkitAudioContext;
-    audioContext = new Context({latencyHint: 'playback'});
+    audioContext = new Context();  // the lowest latency: the music stays close to the pictures
     audioContext.resume().catch(() => {});
     gain = audioContext.createGain();
     gain.gain.value = muted ? 0 : 1;
