@@ -287,6 +287,7 @@
     audioOpen(rate, channels, bits) {
       if (!audioContext) return false;
       stream = {rate, channels, bits, sent: 0, startTime: null};
+      stats.audio.format = {rate, channels, bits};
       stats.audio.state = audioContext.state;
       sendToOutput({type: 'open', rate, channels});
       return true;

@@ -80,6 +80,36 @@ test('autostart shows the title and the first lyric in time, with sound, and Esc
   await page.close();
 });
 
+test('saved sound settings reach the show: 11025 Hz 8-bit mono plays as such', async () => {
+  const {page, errors} = await openPage(browser);
+  await page.goto(site.url + 'index.html');
+  await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
+  await page.click('#open-settings');
+  const choose = async (menu, text) => {
+    const value = await page.$eval(`#menu-${menu}`, (select, wanted) =>
+      [...select.options].find((o) => o.text === wanted).value, text);
+    await page.select(`#menu-${menu}`, value);
+  };
+  await choose('card', 'Sound Blaster 1.0 or clone (DSP v1.xx)');
+  await choose('mixRate', '11025Hz');
+  await choose('outputMode', '8-bit mono');
+  await page.click('#settings-save');
+  assert.match(await page.$eval('#settings-summary', (e) => e.textContent),
+               /MIDAS\.CFG 03 00 01 00 20 02 05 00 01 00 11 2b 05 00/);
+
+  // Remembered by the browser: a new visit plays with them.
+  await page.reload();
+  await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen again');
+  await page.click('#prompt');
+  const playing = await waitFor(page, (s) => s.audio.soundFrames > 0, 20000, 'sound');
+  assert.deepEqual(playing.audio.format, {rate: 11025, channels: 1, bits: 8});
+  await page.keyboard.press('Escape');
+  await waitFor(page, (s) => s.exitCode !== null, 10000, 'the end');
+  await page.evaluate(() => localStorage.clear());
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 // A native run of `show` and a run of the page on the same damaged files end the same way.
 describe('bad dropped files end as the native show ends', () => {
   const truncate = (name, bytes) => (dir) => {
