@@ -515,7 +515,8 @@
           print: (text) => lines.push(text),
           printErr: (text) => lines.push(text),
           instantiateWasm(imports, receive) {
-            WebAssembly.instantiate(wasmModule, imports).then((instance) => receive(instance));
+            WebAssembly.instantiate(wasmModule, imports).then((instance) => receive(instance),
+                                                              (error) => failed(error));
             return {};
           },
           getPreloadedPackage: () => data.slice(0),
@@ -527,7 +528,8 @@
           onExit: (code) => resolve({code, lines}),
           onAbort: (what) => resolve({code: -1, lines: lines.concat([String(what)])}),
         };
-        createShow(settings);
+        const failed = (error) => resolve({code: -1, lines: lines.concat([String(error)])});
+        createShow(settings).catch(failed);
       });
     });
   }
@@ -586,8 +588,11 @@
     $('prompt').textContent = 'Click or press a key to start';
     start();
   });
+  // A click while the page still loads starts the show as soon as it can.
+  let startWhenReady = false;
   $('start').addEventListener('click', (event) => {
     if (event.target.closest('button, label, input, select, .drop')) return;
+    if (state === 'loading') startWhenReady = true;
     start();
   });
 
@@ -619,7 +624,7 @@
     stats.readyMs = performance.now();
     showScreen('start');
     $('prompt').textContent = 'Click or press a key to start';
-    if (autostart) start();
+    if (autostart || startWhenReady) start();
   }, (error) => {
     $('prompt').textContent = 'The show could not be loaded: ' + error.message;
     console.error(error);
