@@ -563,7 +563,6 @@
       displayMode(graphics) {
         canvas.hidden = !graphics;
         $('start').hidden = true;
-        if (graphics) revealControls();
       },
       frame(tick, showTime) {
         stats.frames = tick + 1;
