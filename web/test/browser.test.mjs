@@ -63,6 +63,12 @@ test('autostart shows the title and the first lyric in time, with sound, and Esc
   assert.equal(playing.audio.underruns, 0);
   assert.ok(playing.firstFrameMs !== null);
 
+  // Other keys go into the key buffer and are dropped by the waits; only Esc ends the show.
+  for (const key of ['a', 'Enter', 'ArrowUp', 'F1']) await page.keyboard.press(key);
+  const before = (await stats(page)).frames;
+  await waitFor(page, (s) => s.frames > before + 20, 5000, 'the show going on after other keys');
+  assert.equal((await stats(page)).exitCode, null);
+
   await page.keyboard.press('Escape');
   const ended = await waitFor(page, (s) => s.exitCode !== null, 10000, 'the end after Esc');
   assert.equal(ended.exitCode, 0);
