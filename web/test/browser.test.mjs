@@ -86,6 +86,28 @@ test('autostart shows the title and the first lyric in time, with sound, and Esc
   await page.close();
 });
 
+test('a busy page keeps the audio fed', async () => {
+  const {page, errors} = await openPage(browser);
+  await page.goto(site.url + 'index.html?autostart');
+  await waitFor(page, (s) => s.audio.soundFrames > 0, 20000, 'sound');
+  // Other work on the page holds the thread for 150 ms out of every 250 for five seconds.
+  await page.evaluate(() => {
+    const busy = setInterval(() => {
+      const until = performance.now() + 150;
+      while (performance.now() < until) { /* busy */ }
+    }, 250);
+    setTimeout(() => clearInterval(busy), 5000);
+  });
+  await new Promise((r) => setTimeout(r, 6000));
+  const after = await stats(page);
+  assert.equal(after.audio.underruns, 0);
+  assert.equal(after.exitCode, null);
+  await page.keyboard.press('Escape');
+  await waitFor(page, (s) => s.exitCode !== null, 10000, 'the end');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('saved sound settings reach the show: 11025 Hz 8-bit mono plays as such', async () => {
   const {page, errors} = await openPage(browser);
   await page.goto(site.url + 'index.html');
