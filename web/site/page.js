@@ -13,6 +13,7 @@
   const stats = window.showStats = {
     readyMs: null,          // page load to the start screen's prompt
     startMs: null,          // the gesture that started the last run
+    runtimeMs: null,        // that gesture to the program's start (instance made, files in place)
     firstFrameMs: null,     // that gesture to the first picture drawn
     frames: 0,              // frame ticks of the last run
     showTime: 0,            // ShowTime at the last frame tick
