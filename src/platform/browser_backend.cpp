@@ -26,8 +26,10 @@ EM_JS(void, BrowserPresent, (const uint8_t* page0, const uint8_t* dac), {
 });
 // The next character the page has queued for the key buffer, -1 when none, -2 for a quit request.
 EM_JS(int, BrowserNextKey, (), { return Module.page ? Module.page.nextKey() : -1; });
-EM_JS(void, BrowserFrameDone, (uint32_t tick, int32_t showTime), {
-  if (Module.page) Module.page.frame(tick, showTime);
+EM_JS(void, BrowserFrameDone, (uint32_t tick, int32_t showTime, const uint8_t* page0,
+                               const uint8_t* dac), {
+  if (Module.page) Module.page.frame(tick, showTime, HEAPU8.subarray(page0, page0 + 64000),
+                                     HEAPU8.subarray(dac, dac + 768));
 });
 EM_JS(void, BrowserShowDisplay, (int graphics), {
   if (Module.page) Module.page.displayMode(graphics);
@@ -57,7 +59,7 @@ class BrowserBackend final : public Backend {
   void UnpacedFrame() override {}
   void FrameDone(uint32_t tick, int32_t showTime) override {
     framePending = true;
-    BrowserFrameDone(tick, showTime);
+    BrowserFrameDone(tick, showTime, ScreenMemory(), DacEntries());
     if (emscripten_get_now() - lastHandBack >= kLongestBusyMillis) HandBack(0);
   }
   void PollKeys() override {

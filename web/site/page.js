@@ -62,7 +62,7 @@
   fitCanvas();
 
   // With window.showProbe set (by the tests), each picture drawn is identified as a trace line
-  // identifies a frame: the CRC-32 of page 0 and of the DAC.
+  // identifies a frame: by the CRC-32 of page 0 and of the DAC.
   const crcTable = new Uint32Array(256).map((_, n) => {
     let c = n;
     for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
@@ -358,19 +358,20 @@
     }
     listDropped();
   }
-  for (const target of [document.body]) {
-    target.addEventListener('dragover', (event) => {
-      if (state !== 'start') return;
-      event.preventDefault();
-      drop.classList.add('over');
-    });
-    target.addEventListener('dragleave', () => drop.classList.remove('over'));
-    target.addEventListener('drop', (event) => {
-      event.preventDefault();
-      drop.classList.remove('over');
-      if (state === 'start' && event.dataTransfer) addFiles(event.dataTransfer.files);
-    });
-  }
+  // The whole page takes a drop while the start screen shows.
+  document.body.addEventListener('dragover', (event) => {
+    if (state !== 'start') return;
+    event.preventDefault();
+    drop.classList.add('over');
+  });
+  document.body.addEventListener('dragleave', () => drop.classList.remove('over'));
+  document.body.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    if (state === 'start' && event.dataTransfer) addFiles(event.dataTransfer.files);
+  });
+  // Where nothing can be dragged (a phone), the files are chosen instead.
+  $('choose').addEventListener('change', (event) => addFiles(event.target.files));
 
   // Writes name into the show's directory in place of every entry that matches it ignoring case.
   function putFile(FS, name, bytes) {
@@ -512,7 +513,6 @@
         const settings = {
           arguments: args,
           page: hooks,
-          noInitialRun: false,
           print: (text) => lines.push(text),
           printErr: (text) => lines.push(text),
           instantiateWasm(imports, receive) {
@@ -550,6 +550,7 @@
     stats.exitCode = null;
     stats.messages = [];
     stats.presented = 0;
+    stats.trace = [];
     stats.audio.mixedFrames = 0;
     stats.audio.soundFrames = 0;
     ++stats.runs;
@@ -565,9 +566,13 @@
         canvas.hidden = !graphics;
         $('start').hidden = true;
       },
-      frame(tick, showTime) {
+      frame(tick, showTime, page0, dac) {
         stats.frames = tick + 1;
         stats.showTime = showTime;
+        // With window.showProbe 'trace', every frame as capture's trace writes it.
+        if (window.showProbe === 'trace') {
+          stats.trace.push(`${tick} ${showTime} ${crc32(page0)} ${crc32(dac)}`);
+        }
       },
       prepareFiles,
     }, audioHooks));

@@ -154,19 +154,17 @@ describe('bad dropped files end as the native show ends', () => {
      },
      dropAs: 'korvane.mod', switches: []},
     {what: 'a picture cut short', damage: truncate('earths.pcx', 900), switches: ['/M'],
-     wholeShow: true},
+     chosen: true, wholeShow: true},
   ];
 
-  for (const {what, damage, dropAs, switches, wholeShow} of cases) {
+  for (const {what, damage, dropAs, chosen, switches, wholeShow} of cases) {
     test(what, async () => {
       const dir = copyContent();
       const name = damage(dir);
       let expected;
       if (wholeShow) {
-        // The show goes on to its end: the headless run gives its frames and its lines.
-        const lines = nativeTrace(dir, switches);
-        expected = {code: 0, messages: [], frames: lines.length,
-                    showTime: Number(lines[lines.length - 1].split(' ')[1])};
+        // The show goes on to its end: capture gives its frames, and no line.
+        expected = {code: 0, messages: [], trace: nativeTrace(dir, switches)};
       } else {
         const native = runNative('show', switches, dir);
         expected = {code: native.code,
@@ -175,15 +173,22 @@ describe('bad dropped files end as the native show ends', () => {
       }
 
       const {page, errors} = await openPage(browser);
+      if (expected.trace) await page.evaluateOnNewDocument(() => { window.showProbe = 'trace'; });
       await page.goto(site.url + 'index.html' + (switches.includes('/M') ? '?m' : ''));
       await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
-      // Dropped as a viewer drops it, under the name it is given (matched ignoring case).
-      const bytes = [...fs.readFileSync(path.join(dir, name))];
-      await page.evaluate(({dropName, dropBytes}) => {
-        const transfer = new DataTransfer();
-        transfer.items.add(new File([new Uint8Array(dropBytes)], dropName));
-        document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
-      }, {dropName: dropAs || name, dropBytes: bytes});
+      if (chosen) {
+        // Chosen with the file picker, as on a phone.
+        const picker = await page.$('#choose');
+        await picker.uploadFile(path.join(dir, name));
+      } else {
+        // Dropped as a viewer drops it, under the name it is given (matched ignoring case).
+        const bytes = [...fs.readFileSync(path.join(dir, name))];
+        await page.evaluate(({dropName, dropBytes}) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([new Uint8Array(dropBytes)], dropName));
+          document.body.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));
+        }, {dropName: dropAs || name, dropBytes: bytes});
+      }
       await page.waitForFunction((n) => document.getElementById('dropped').textContent.includes(n),
                                  {}, dropAs || name);
       let cdp = null;
@@ -199,9 +204,11 @@ describe('bad dropped files end as the native show ends', () => {
       const ended = await waitFor(page, (s) => s.exitCode !== null, 120000, 'the end of the run');
       assert.equal(ended.exitCode, expected.code);
       assert.deepEqual(ended.messages, expected.messages);
-      if (expected.frames !== undefined) {
-        assert.equal(ended.frames, expected.frames);
-        assert.equal(ended.showTime, expected.showTime);
+      if (expected.trace) {
+        // On the virtual clock the page's own backend makes every frame as capture does.
+        const trace = await page.evaluate(() => window.showStats.trace);
+        assert.equal(trace.length, expected.trace.length);
+        for (let i = 0; i < trace.length; ++i) assert.equal(trace[i], expected.trace[i], `frame ${i}`);
       }
       const shown = await page.$eval('#messages', (e) => e.textContent);
       assert.equal(shown, expected.messages.join('\n'), 'the lines are on the page');

@@ -87,7 +87,9 @@ export async function openPage(browser) {
   return {page, errors};
 }
 
-export const stats = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.showStats)));
+// The page's counters, without the frame trace that a probing run collects.
+export const stats = (page) =>
+  page.evaluate(() => JSON.parse(JSON.stringify({...window.showStats, trace: undefined})));
 
 export async function waitFor(page, predicate, timeoutMs, what) {
   const deadline = Date.now() + timeoutMs;
