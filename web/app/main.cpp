@@ -1,8 +1,8 @@
-// `show` in the page. The page passes the command line: the show's own switches ("/M", "/F"), or
-// "--warm-up", which loads and renders a little of the song once so that the browser has compiled
-// that code well before a run needs it, or "--trace N", which runs the show on the headless
-// backend's virtual clock as `capture /M /F
-// --trace` does and hands the first N trace lines to the page. The content lies in /show.
+// `show` in the page. The page passes the command line: the show's own switches ("/M", "/F");
+// or "--warm-up", which loads and renders a little of the song once, so that the browser has
+// compiled that code well before a run needs it; or "--trace N", which runs the show on the
+// headless backend's virtual clock as `capture /M /F --trace` does and hands the first N trace
+// lines to the page. The content lies in /show.
 #include <emscripten.h>
 #include <unistd.h>
 
