@@ -205,10 +205,18 @@ describe('bad dropped files end as the native show ends', () => {
       assert.equal(ended.exitCode, expected.code);
       assert.deepEqual(ended.messages, expected.messages);
       if (expected.trace) {
-        // On the virtual clock the page's own backend makes every frame as capture does.
+        // On the virtual clock the page's own backend makes every frame as capture does. Its
+        // waits end on whole milliseconds of the browser's timers, so a pause can end a little
+        // late and a frame's ShowTime may lie a hundredth or two after capture's.
         const trace = await page.evaluate(() => window.showStats.trace);
         assert.equal(trace.length, expected.trace.length);
-        for (let i = 0; i < trace.length; ++i) assert.equal(trace[i], expected.trace[i], `frame ${i}`);
+        for (let i = 0; i < trace.length; ++i) {
+          const [tick, showTime, pageCrc, dacCrc] = trace[i].split(' ');
+          const [nativeTick, nativeTime, nativePage, nativeDac] = expected.trace[i].split(' ');
+          assert.deepEqual([tick, pageCrc, dacCrc], [nativeTick, nativePage, nativeDac], `frame ${i}`);
+          const late = Number(showTime) - Number(nativeTime);
+          assert.ok(late >= 0 && late <= 2, `frame ${i}: ShowTime ${showTime}, capture's ${nativeTime}`);
+        }
       }
       const shown = await page.$eval('#messages', (e) => e.textContent);
       assert.equal(shown, expected.messages.join('\n'), 'the lines are on the page');
