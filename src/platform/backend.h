@@ -94,6 +94,14 @@ void ClearBackend();
 // Makes backend the current one and installs the signal and out-of-memory handlers.
 void UseBackend(std::unique_ptr<Backend> backend);
 
+// What changed on screen since the last call; both true after a reset. A backend takes it at the
+// end of each frame.
+struct ScreenChanges {
+  bool page0;
+  bool dac;
+};
+ScreenChanges TakeScreenChanges();
+
 void PushKey(uint8_t code);
 void RequestQuit();
 int64_t ClockStartHundredths();  // as given to MarkClockStart; -1 before
