@@ -63,8 +63,10 @@ class SdlBackend final : public Backend {
 
   // Nothing to pace by ("fixtime.dat" missing or ended): the frame goes on at once.
   void UnpacedFrame() override {}
+  // A frame that changed neither page 0 nor the DAC has nothing new to show.
   void FrameDone(uint32_t, int32_t) override {
-    if (window) window->Submit(ScreenMemory(), DacEntries());
+    const ScreenChanges changes = TakeScreenChanges();
+    if (window && (changes.page0 || changes.dac)) window->Submit(ScreenMemory(), DacEntries());
   }
   void PollKeys() override {}  // the window's thread pushes them
 
