@@ -5,7 +5,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev libopenmpt-dev libncurses-dev zlib1g-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-urw-base35
+  libsdl2-dev libopenmpt-dev libncurses-dev zlib1g-dev libdeflate-dev libpng-dev libfreetype-dev fonts-dejavu-core fonts-urw-base35
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
   xvfb xauth xdotool tmux imagemagick ffmpeg xmp sox python3

@@ -291,4 +291,45 @@ TEST(PlatformPresent, ColoursWidenAndPixelsScaleToTheNearest) {
   EXPECT_EQ(at(5, 10), 0x12345678u);
 }
 
+// Every output pixel, for window sizes a whole number of times the screen and others, drawn whole
+// and for one rectangle of source pixels only (the rest of the picture left as it was).
+TEST(PlatformPresent, EveryOutputPixelShowsItsNearestSourcePixel) {
+  std::vector<uint8_t> page(platform::kPageBytes);
+  for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i * 37 + i / 320 * 11);
+  uint32_t table[256];
+  for (uint32_t i = 0; i < 256; ++i) table[i] = 0xff000000u | i * 0x010203u;
+  constexpr uint32_t kUntouched = 0x12345678u;
+  struct Case {
+    int width, height;
+    int firstRow, lastRow, firstColumn, lastColumn;
+  };
+  const Case cases[] = {
+      {320, 200, 0, 199, 0, 319},    {1280, 960, 0, 199, 0, 319},  {960, 720, 0, 199, 0, 319},
+      {1000, 750, 0, 199, 0, 319},   {1440, 1080, 0, 199, 0, 319}, {1280, 960, 17, 42, 9, 200},
+      {1000, 750, 150, 199, 0, 5},   {640, 480, 0, 0, 319, 319},   {200, 150, 3, 120, 100, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " rows " << c.firstRow
+                                    << ".." << c.lastRow << " columns " << c.firstColumn << ".."
+                                    << c.lastColumn);
+    std::vector<uint32_t> out(static_cast<size_t>(c.width) * c.height, kUntouched);
+    platform::detail::ConvertPageScaled(page.data(), table, reinterpret_cast<uint8_t*>(out.data()),
+                                        c.width * 4, c.width, c.height, c.firstRow, c.lastRow,
+                                        c.firstColumn, c.lastColumn);
+    int wrong = 0;
+    for (int y = 0; y < c.height && wrong < 5; ++y) {
+      for (int x = 0; x < c.width && wrong < 5; ++x) {
+        const int sourceX = x * 320 / c.width, sourceY = y * 200 / c.height;
+        const bool drawn = sourceX >= c.firstColumn && sourceX <= c.lastColumn &&
+                           sourceY >= c.firstRow && sourceY <= c.lastRow;
+        const uint32_t expected = drawn ? table[page[sourceY * 320 + sourceX]] : kUntouched;
+        if (out[static_cast<size_t>(y) * c.width + x] != expected) {
+          ADD_FAILURE() << "pixel " << x << "," << y;
+          ++wrong;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -8,16 +8,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
+#include "show/show.h"
 #include "support/files.h"
 #include "support/leak_suppressions.h"
 #include "support/processes.h"
-#include "platform/platform.h"
+#include "support/program_state.h"
 
 
 namespace {
@@ -88,6 +91,97 @@ TEST_F(PlatformWindow, ShowsPageZeroAtFourByThreeThroughTheDac) {
   EXPECT_EQ(pixel(1279, 32 + 480), (std::vector<int>{0, 85, 255}));  // 21 widens to 85
   EXPECT_EQ(pixel(640, 991), (std::vector<int>{0, 85, 255}));
   EXPECT_EQ(pixel(640, 10), (std::vector<int>{0, 0, 0}));  // outside the window
+  platform::SetVideoMode(platform::kTextMode);
+}
+
+// The headless show's frames at the first tick at or after each ShowTime, page 0 and the DAC.
+struct ShownFrame {
+  int32_t showTime;
+  std::vector<uint8_t> page0, dac;
+};
+std::vector<ShownFrame> HeadlessFrames(const std::vector<int32_t>& times) {
+  const WorkingDirectory content(CONTENT_DIR);
+  std::vector<ShownFrame> frames;
+  platform::HeadlessOptions options;
+  options.keys.push_back({times.back() + 10, 27});
+  options.frameHook = [&](const platform::Frame& frame) {
+    if (frames.size() < times.size() && frame.showTime >= times[frames.size()]) {
+      frames.push_back({frame.showTime,
+                        {frame.page0, frame.page0 + platform::kScreenBytes},
+                        {frame.dac, frame.dac + 768}});
+    }
+  };
+  StartHeadlessTest(options);
+  SetMusicEnabled(false);
+  try {
+    RunShow();
+  } catch (const platform::ProgramExit&) {
+  }
+  ResetProgramState();
+  return frames;
+}
+
+// Pixels of the 1280x960 window's picture in a screenshot that differ from the frame drawn at
+// four columns and 4.8 rows per pixel, its colours widened from 6 to 8 bits.
+int PixelsUnlike(const std::vector<uint8_t>& shot, const ShownFrame& frame) {
+  if (shot.size() != 1280u * 1024 * 3) return -1;
+  int unlike = 0;
+  for (int y = 0; y < 960; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      const uint8_t* dac = &frame.dac[frame.page0[(y * 200 / 960) * 320 + x / 4] * 3];
+      const uint8_t* pixel = &shot[((32 + y) * 1280 + x) * 3];
+      for (int c = 0; c < 3; ++c) {
+        if (pixel[c] != ((dac[c] << 2) | (dac[c] >> 4))) {
+          ++unlike;
+          break;
+        }
+      }
+    }
+  }
+  return unlike;
+}
+
+// What the window shows is the newest frame handed to it, whether the frame changed a part of
+// page 0 (a zoom), only the DAC (a fade) or nothing at all.
+TEST_F(PlatformWindow, ShowsTheNewestFrameAfterEveryKindOfChange) {
+  // A zoom growing, then a fade in from black over a page that stays as it is.
+  const std::vector<int32_t> times = {1098, 1107, 1150, 3314, 3357, 3400};
+  const std::vector<ShownFrame> frames = HeadlessFrames(times);
+  ASSERT_EQ(frames.size(), times.size());
+  ASSERT_NE(frames[0].page0, frames[1].page0);
+  ASSERT_EQ(frames[3].page0, frames[5].page0);
+  ASSERT_NE(frames[3].dac, frames[4].dac);
+
+  std::string error;
+  ASSERT_TRUE(platform::StartWindowBackend(&error)) << error;
+  platform::SetVideoMode(platform::kGraphicsMode);
+  ASSERT_TRUE(WaitForShowWindow());
+  uint32_t tick = 0;
+  auto hand = [&tick](const ShownFrame& frame) {
+    uint8_t* page = platform::ScreenMemory();
+    if (std::memcmp(page, frame.page0.data(), platform::kScreenBytes) != 0) {
+      std::memcpy(page, frame.page0.data(), platform::kScreenBytes);
+      platform::MarkScreenChanged();
+    }
+    for (int i = 0; i < 256; ++i) {
+      platform::SetDacEntry(static_cast<uint8_t>(i), frame.dac[i * 3], frame.dac[i * 3 + 1],
+                            frame.dac[i * 3 + 2]);
+    }
+    platform::FrameDone(tick++, frame.showTime);
+  };
+  for (const ShownFrame& frame : frames) {
+    SCOPED_TRACE(testing::Message() << "ShowTime " << frame.showTime);
+    hand(frame);
+    // Unchanged frames after it change nothing on the screen.
+    for (int i = 0; i < 3; ++i) platform::FrameDone(tick++, frame.showTime);
+    // The window thread presents on its own time: look until it shows the frame, or give up.
+    int unlike = -1;
+    for (int attempt = 0; attempt < 20 && unlike != 0; ++attempt) {
+      std::this_thread::sleep_for(100ms);
+      unlike = PixelsUnlike(Screenshot(), frame);
+    }
+    EXPECT_EQ(unlike, 0);
+  }
   platform::SetVideoMode(platform::kTextMode);
 }
 

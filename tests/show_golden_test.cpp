@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,7 +27,29 @@ namespace {
 struct Trace {
   std::vector<std::string> lines;
   std::vector<uint32_t> stepStarts;  // the first tick of each step, index 0 for step 1
+  // Frames that said page 0 or the DAC was unchanged although it was not.
+  std::vector<std::string> falseUnchanged;
+  uint32_t page0Marked = 0, page0Differs = 0, dacMarked = 0, dacDiffers = 0;
 };
+
+// Checks a frame's change marks against the frame before, kept in previous.
+void CheckChangeMarks(const platform::Frame& frame, std::vector<uint8_t>* previous, Trace* trace) {
+  const bool first = previous->empty();
+  const bool pageDiffers =
+      first || std::memcmp(previous->data(), frame.page0, platform::kScreenBytes) != 0;
+  const bool dacDiffers =
+      first || std::memcmp(previous->data() + platform::kScreenBytes, frame.dac, 768) != 0;
+  if (pageDiffers && !frame.page0Changed)
+    trace->falseUnchanged.push_back("frame " + std::to_string(frame.tick) + ": page 0");
+  if (dacDiffers && !frame.dacChanged)
+    trace->falseUnchanged.push_back("frame " + std::to_string(frame.tick) + ": the DAC");
+  trace->page0Marked += frame.page0Changed;
+  trace->page0Differs += pageDiffers;
+  trace->dacMarked += frame.dacChanged;
+  trace->dacDiffers += dacDiffers;
+  previous->assign(frame.page0, frame.page0 + platform::kScreenBytes);
+  previous->insert(previous->end(), frame.dac, frame.dac + 768);
+}
 
 Trace RunInContent(bool retrace) {
   const WorkingDirectory content(CONTENT_DIR);
@@ -34,7 +57,9 @@ Trace RunInContent(bool retrace) {
   Trace trace;
   platform::HeadlessOptions options;
   options.throwOnExit = true;
-  options.frameHook = [&trace](const platform::Frame& frame) {
+  std::vector<uint8_t> previous;
+  options.frameHook = [&trace, &previous](const platform::Frame& frame) {
+    CheckChangeMarks(frame, &previous, &trace);
     char line[64];
     std::snprintf(line, sizeof line, "%u %d %08lx %08lx", frame.tick, frame.showTime,
                   crc32(0L, frame.page0, platform::kScreenBytes), crc32(0L, frame.dac, 768));
@@ -92,6 +117,17 @@ void ExpectSameAsGolden(const Trace& trace, const std::string& goldenName) {
       << "; the first extra or missing one is in " << StepOf(trace, common);
 }
 
+// A frame may say "changed" for bytes that came out the same, but never "unchanged" for bytes that
+// differ: the trace and the window skip the frames that say so. And the marks must be worth
+// having: a frame that changed nothing seldom says it did.
+void ExpectChangeMarksHold(const Trace& trace) {
+  EXPECT_TRUE(trace.falseUnchanged.empty())
+      << trace.falseUnchanged.size()
+      << " frames said unchanged wrongly, the first: " << trace.falseUnchanged.front();
+  EXPECT_LE(trace.page0Marked, trace.page0Differs + trace.page0Differs / 10);
+  EXPECT_LE(trace.dacMarked, trace.dacDiffers + trace.dacDiffers / 10);
+}
+
 class ShowGoldenTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -102,13 +138,16 @@ class ShowGoldenTest : public testing::Test {
 };
 
 TEST_F(ShowGoldenTest, RetracePacedRunMatchesItsGoldenTrace) {
-  ExpectSameAsGolden(RunInContent(true), "golden_retrace.trace.gz");
+  const Trace trace = RunInContent(true);
+  ExpectSameAsGolden(trace, "golden_retrace.trace.gz");
+  ExpectChangeMarksHold(trace);
 }
 
 // "fixtime.dat" is recorded from the retrace-paced run, so the two traces are the same.
 TEST_F(ShowGoldenTest, ContentPacedRunMatchesItsGoldenTrace) {
   const Trace paced = RunInContent(false);
   ExpectSameAsGolden(paced, "golden_fixtime.trace.gz");
+  ExpectChangeMarksHold(paced);
   const Trace retrace = RunInContent(true);
   EXPECT_EQ(paced.lines, retrace.lines);
 }

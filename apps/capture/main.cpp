@@ -1,7 +1,6 @@
 // `capture`: runs the show on the headless backend and records it as a trace, stills, a contact
 // sheet and a video.
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
+#include "trace.h"
 #include "video.h"
 
 namespace {
@@ -124,7 +125,7 @@ class Recorder {
            VideoWriter* videoWriter)
       : options(captureOptions),
         sizes(outputSizes),
-        trace(traceFile),
+        trace(traceFile != nullptr ? std::optional<TraceWriter>(traceFile) : std::nullopt),
         video(videoWriter),
         wantVideo(!captureOptions.videoPath.empty()),
         keepFrames(wantVideo || !captureOptions.pngTimes.empty()),  // the sheet keeps its own
@@ -144,7 +145,7 @@ class Recorder {
     if (stopped || failed) return;
     ++frames;
     lastShowTime = frame.showTime;
-    if (trace != nullptr) WriteTraceLine(frame);
+    if (trace) trace->Write(frame);
     if (keepFrames) {
       EmitBefore(frame.showTime, false);
       std::memcpy(previous->page0, frame.page0, platform::kScreenBytes);
@@ -178,12 +179,6 @@ class Recorder {
   }
 
  private:
-  void WriteTraceLine(const platform::Frame& frame) {
-    const uLong pageCrc = crc32(0L, frame.page0, platform::kScreenBytes);
-    const uLong dacCrc = crc32(0L, frame.dac, 768);
-    std::fprintf(trace, "%u %d %08lx %08lx\n", frame.tick, frame.showTime, pageCrc, dacCrc);
-  }
-
   // Frames due at video time before showTime show the previous frame (the last one that ended at
   // or before them).
   void EmitBefore(int32_t showTime, bool inclusive) {
@@ -223,7 +218,7 @@ class Recorder {
 
   const CaptureOptions& options;
   const OutputSizes sizes;
-  FILE* trace;
+  std::optional<TraceWriter> trace;
   VideoWriter* video;
   const bool wantVideo;
   const bool keepFrames;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "graphics/graphics.h"
+#include "platform/platform.h"
 
 namespace graphics_detail {
 
@@ -28,5 +29,10 @@ GraphicsState& State();
 
 // The memory of a page, nullptr for one that does not exist.
 uint8_t* PageAt(uint8_t page);
+
+// Every write to a page ends here: a write to page 0 changes the screen.
+inline void PageWritten(uint8_t page) {
+  if (page == 0) platform::MarkScreenChanged();
+}
 
 }  // namespace graphics_detail

@@ -18,6 +18,8 @@ graphics_detail::GraphicsState state;
 
 uint8_t* Current() { return graphics_detail::PageAt(state.currentPage); }
 
+void CurrentWritten() { graphics_detail::PageWritten(state.currentPage); }
+
 bool InPage(int32_t offset) { return offset >= 0 && offset < kPageBytes; }
 
 uint16_t ReadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -65,6 +67,7 @@ void PutRows(int16_t x, int16_t y, const uint8_t* block, PutRow putRow) {
     const uint8_t* from = block + kImageHeaderBytes + (clip.firstRow + i) * w + clip.firstCol;
     putRow(page + (clip.y + i) * kWidth + clip.x, from, clip.visibleW);
   }
+  CurrentWritten();
 }
 
 void FreePages() {
@@ -122,6 +125,7 @@ void CopyRows(uint8_t destPage, int16_t firstRow, int16_t rowCount) {
   if (end > kPageBytes) end = kPageBytes;
   if (start >= end) return;
   std::memcpy(to + start, from + start, static_cast<size_t>(end - start));
+  graphics_detail::PageWritten(destPage);
 }
 
 void SetColor(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -141,7 +145,10 @@ void WaitRetrace() { platform::WaitRetrace(); }
 void PutPixel(int16_t x, int16_t y, uint8_t color) {
   uint8_t* page = Current();
   int32_t offset = y * kWidth + x;
-  if (page != nullptr && InPage(offset)) page[offset] = color;
+  // The waits put the same pixel on every pass: that is no change of the screen.
+  if (page == nullptr || !InPage(offset) || page[offset] == color) return;
+  page[offset] = color;
+  CurrentWritten();
 }
 
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
@@ -177,6 +184,7 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t color) {
       offset += rowStep;
     }
   }
+  if (dx != 0 || dy != 0) CurrentWritten();
 }
 
 void FillRect(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t color) {
@@ -189,6 +197,7 @@ void FillRect(int16_t x, int16_t y, int16_t width, int16_t height, uint8_t color
     if (end > kPageBytes) end = kPageBytes;
     if (start < end) std::memset(page + start, color, static_cast<size_t>(end - start));
   }
+  CurrentWritten();
 }
 
 void GetImage(int16_t x, int16_t y, uint16_t width, uint16_t height, uint8_t* block) {
@@ -255,6 +264,7 @@ void PutImageScaled(int16_t x, int16_t y, const uint8_t* block) {
       rowStart += kWidth;
     }
   }
+  CurrentWritten();
 }
 
 uint16_t ImageWidth(const uint8_t* block) { return ReadWord(block); }

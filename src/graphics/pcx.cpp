@@ -98,6 +98,7 @@ void LoadPcx(std::string_view name) {
   int lastRow = yMax < kLastPictureRow ? yMax : kLastPictureRow;
   if (std::fseek(file.get(), kHeaderBytes, SEEK_SET) != 0) return;
   PixelSource source{file.get(), fileSize - kSmallestPcx};
+  graphics_detail::PageWritten(state.currentPage);
 
   // The stop rule is tested before every pixel, so a negative Ymax draws nothing at all. Columns
   // past 320 of a wider line are counted but not written; pixel data that ends early leaves the

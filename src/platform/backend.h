@@ -96,6 +96,14 @@ void UseBackend(std::unique_ptr<Backend> backend);
 // Makes each of kQuitSignals a quit request (QuitRequested), without restarting a waiting read.
 void CatchQuitSignals();
 
+// What changed on screen since the last call; both true after a reset. A backend takes it at the
+// end of each frame.
+struct ScreenChanges {
+  bool page0;
+  bool dac;
+};
+ScreenChanges TakeScreenChanges();
+
 void PushKey(uint8_t code);
 void RequestQuit();
 // The display went away (the connection or the window): a quit request whose orderly end exits

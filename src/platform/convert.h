@@ -18,12 +18,15 @@ void BuildColourTable(const uint8_t* dac, const PixelLayout& layout, uint32_t* t
 
 // Nearest-pixel enlargement of page 0 into a 32-bit picture of width x height: output column c
 // shows source column c * 320 / width, output row r source row r * 200 / height. Each source
-// row is converted once and copied to every output row that shows it. Only the source rows from
-// firstRow to lastRow (inclusive) are drawn.
+// row is converted once and copied to every output row that shows it. Only the source pixels
+// from firstRow to lastRow and firstColumn to lastColumn (inclusive) are drawn.
 void ConvertPageScaled(const uint8_t* page0, const uint32_t* table, uint8_t* out, int pitchBytes,
-                       int width, int height, int firstRow = 0, int lastRow = 199);
+                       int width, int height, int firstRow = 0, int lastRow = 199,
+                       int firstColumn = 0, int lastColumn = 319);
 // The first output row of a picture height rows high that shows source row y (y = 200 gives
 // the height).
 inline int ScaledRowStart(int y, int height) { return (y * height + 199) / 200; }
+// The same for the columns of a picture width columns wide (x = 320 gives the width).
+inline int ScaledColumnStart(int x, int width) { return (x * width + 319) / 320; }
 
 }  // namespace platform::detail

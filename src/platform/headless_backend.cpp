@@ -27,7 +27,11 @@ class HeadlessBackend final : public Backend {
   // As if the frame took one refresh.
   void UnpacedFrame() override { now = NextRetraceStart(now); }
   void FrameDone(uint32_t tick, int32_t showTime) override {
-    if (options.frameHook) options.frameHook(Frame{tick, showTime, ScreenMemory(), DacEntries()});
+    const ScreenChanges changes = TakeScreenChanges();
+    if (options.frameHook) {
+      options.frameHook(
+          Frame{tick, showTime, ScreenMemory(), DacEntries(), changes.page0, changes.dac});
+    }
   }
   void PollKeys() override {
     if (!ClockStarted() || nextKey >= options.keys.size()) return;

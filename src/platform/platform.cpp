@@ -46,6 +46,9 @@ struct PlatformState {
 
   uint8_t page0[kPageBytes] = {};
   uint8_t dac[768] = {};
+  // Set by every change of page 0 or the DAC, cleared when a backend takes them.
+  bool page0Changed = true;
+  bool dacChanged = true;
   uint8_t videoMode = kTextMode;
   void (*textModeHook)() = nullptr;
 
@@ -131,6 +134,8 @@ void ClearBackend() {
   state.consoleHook = nullptr;
   std::memset(state.page0, 0, sizeof state.page0);
   std::memset(state.dac, 0, sizeof state.dac);
+  state.page0Changed = true;
+  state.dacChanged = true;
   state.videoMode = kTextMode;
   state.textModeHook = nullptr;
   {
@@ -154,6 +159,13 @@ void CatchQuitSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
   for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
+}
+
+ScreenChanges TakeScreenChanges() {
+  const ScreenChanges changes{state.page0Changed, state.dacChanged};
+  state.page0Changed = false;
+  state.dacChanged = false;
+  return changes;
 }
 
 void PushKey(uint8_t code) {
@@ -203,11 +215,16 @@ void StopBackend() { StopCurrent(); }
 
 uint8_t* ScreenMemory() { return state.page0; }
 
+void MarkScreenChanged() { state.page0Changed = true; }
+
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   // The DAC keeps 6 bits per component.
-  state.dac[index * 3] = red & 63;
-  state.dac[index * 3 + 1] = green & 63;
-  state.dac[index * 3 + 2] = blue & 63;
+  uint8_t* entry = state.dac + index * 3;
+  const uint8_t value[3] = {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63),
+                            static_cast<uint8_t>(blue & 63)};
+  if (entry[0] == value[0] && entry[1] == value[1] && entry[2] == value[2]) return;
+  std::memcpy(entry, value, 3);
+  state.dacChanged = true;
 }
 
 void GetDacEntry(uint8_t index, uint8_t* red, uint8_t* green, uint8_t* blue) {
@@ -223,6 +240,7 @@ uint8_t GetVideoMode() { return state.videoMode; }
 void SetVideoMode(uint8_t mode) {
   if (mode == kGraphicsMode) {
     std::memset(state.page0, 0, sizeof state.page0);
+    state.page0Changed = true;
     LoadDefaultPalette();
     std::string error;
     if (!CurrentBackend().OpenDisplay(&error)) {

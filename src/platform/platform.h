@@ -30,6 +30,10 @@ struct Frame {
   int32_t showTime;      // ShowTime after the tick's pacing
   const uint8_t* page0;  // the first 64000 bytes of page 0
   const uint8_t* dac;    // 768 values of 0..63, red, green, blue per entry
+  // False when page 0's first 64000 bytes, or the DAC, are the same as in the frame before; a
+  // backend's first frame has both true.
+  bool page0Changed = true;
+  bool dacChanged = true;
 };
 
 struct ScriptedKey {
@@ -68,7 +72,11 @@ void ResetPlatformState();
 // ---- Display --------------------------------------------------------------------------------
 
 uint8_t* ScreenMemory();  // page 0: 65520 bytes, the first 64000 are what the screen shows
-void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);  // 6-bit components
+// Whoever writes page 0 through ScreenMemory says so here (the drawing primitives do), so that the
+// end of a frame that changed nothing neither converts nor checksums the screen again.
+void MarkScreenChanged();
+// 6-bit components; an entry set to what it holds already is no change.
+void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 void GetDacEntry(uint8_t index, uint8_t* red, uint8_t* green, uint8_t* blue);
 const uint8_t* DacEntries();  // 768 bytes
 uint8_t GetVideoMode();

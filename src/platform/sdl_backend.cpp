@@ -1,9 +1,8 @@
 // The SDL backend, the native interactive one: the local time of day read once, advanced by the
 // monotonic clock, so that a clock change cannot make the show jump; retrace at 70.086 Hz from
-// the same clock; waits that sleep and then yield, ending within a millisecond of their moment;
+// the same clock; waits that sleep, ending within a millisecond of their moment;
 // an SDL window (sdl_window.cpp) and SDL audio (sdl_audio.cpp).
 #include <algorithm>
-#include <sched.h>
 #include <sys/prctl.h>
 
 #include <chrono>
@@ -17,11 +16,6 @@ namespace platform::detail {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-// Sleeping ends this long before the moment; the rest is spent yielding, which absorbs the
-// scheduler's wake-up delay (tens of microseconds with a fine timer slack). The window's events
-// are looked at by its own thread, so a wait may sleep in one piece.
-constexpr int64_t kSpinMicros = 200;
 
 int64_t LocalTimeOfDayMicros() {
   const auto now = std::chrono::system_clock::now();
@@ -63,8 +57,10 @@ class SdlBackend final : public Backend {
 
   // Nothing to pace by ("fixtime.dat" missing or ended): the frame goes on at once.
   void UnpacedFrame() override {}
+  // A frame that changed neither page 0 nor the DAC has nothing new to show.
   void FrameDone(uint32_t, int32_t) override {
-    if (window) window->Submit(ScreenMemory(), DacEntries());
+    const ScreenChanges changes = TakeScreenChanges();
+    if (window && (changes.page0 || changes.dac)) window->Submit(ScreenMemory(), DacEntries());
   }
   void PollKeys() override {}  // the window's thread pushes them
 
@@ -99,15 +95,13 @@ class SdlBackend final : public Backend {
         .count();
   }
 
+  // Sleeps in one piece to the moment: with the fine timer slack the wake-up comes some tens of
+  // microseconds after it, well inside a hundredth, and spinning out the last part of every frame
+  // cost more of a core than everything else the show does. The window's events are looked at
+  // by its own thread.
   void WaitUntilSinceStart(int64_t moment) {
-    for (;;) {
-      const int64_t remaining = moment - SinceStart();
-      if (remaining <= 0) return;
-      if (remaining > kSpinMicros) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(moment - kSpinMicros));
-      } else {
-        sched_yield();
-      }
+    while (SinceStart() < moment) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(moment));
     }
   }
 

@@ -20,8 +20,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// How often the thread looks at the window's events while nothing else wakes it.
-constexpr auto kEventInterval = std::chrono::milliseconds(8);
+// How often the thread looks at the window's events. Each look costs a wake-up and a few calls
+// into the window system; a key or an expose seen up to 40 ms late is not noticed in a show.
+constexpr auto kEventInterval = std::chrono::milliseconds(40);
 constexpr const char* kNoDisplay = "no display to open (DISPLAY or WAYLAND_DISPLAY)";
 
 struct ExtendedKey {
@@ -63,6 +64,12 @@ int ShiftOf(uint32_t mask) {
   }
   return shift;
 }
+
+// A rectangle of page 0's pixels, inclusive.
+struct ScreenArea {
+  int firstRow, lastRow, firstColumn, lastColumn;
+};
+constexpr ScreenArea kWholeScreen{0, kScreenHeight - 1, 0, kScreenWidth - 1};
 
 class ThreadedWindow final : public SdlWindow {
  public:
@@ -118,8 +125,9 @@ class ThreadedWindow final : public SdlWindow {
     if (std::memcmp(pixels, page0, kScreenBytes) == 0 && std::memcmp(dac, newDac, 768) == 0) return;
     std::memcpy(pixels, page0, kScreenBytes);
     std::memcpy(dac, newDac, 768);
+    // A picture already waiting for its turn has the thread's attention: no need to wake it.
+    if (!fresh) wake.notify_all();
     fresh = true;
-    wake.notify_all();
   }
 
  private:
@@ -170,10 +178,13 @@ class ThreadedWindow final : public SdlWindow {
         wake.wait(lock);
         continue;
       }
-      if (PresentIfDue(lock)) continue;
-      lock.unlock();
-      PumpEvents();
-      lock.lock();
+      PresentIfDue(lock);
+      if (SteadyClock::now() >= nextEventLook) {
+        lock.unlock();
+        PumpEvents();
+        lock.lock();
+        nextEventLook = SteadyClock::now() + kEventInterval;
+      }
       WaitForWork(lock);
     }
   }
@@ -222,39 +233,63 @@ class ThreadedWindow final : public SdlWindow {
   }
 
   // Presents the submitted picture when there is one (or the window was exposed) and the host
-  // display is due for it; false when there was nothing to present yet. Holds the lock, except
-  // while drawing.
-  bool PresentIfDue(std::unique_lock<std::mutex>& lock) {
+  // display is due for it. Holds the lock, except while drawing.
+  void PresentIfDue(std::unique_lock<std::mutex>& lock) {
     const auto now = SteadyClock::now();
-    if (!(fresh || exposed) || now < nextPresent) return false;
+    if (!(fresh || exposed) || now < nextPresent) return;
     TakeSubmittedPicture();
     nextPresent = now + presentInterval;
     lock.unlock();
     Present();
     lock.lock();
-    return true;
   }
 
-  // Copies the submitted picture for drawing and finds the rows it changed: with the same DAC
-  // only those need drawing.
+  // Copies the submitted picture for drawing and finds the rectangle it changed: with the same
+  // DAC only that needs drawing.
   void TakeSubmittedPicture() {
-    firstDirty = 0;
-    lastDirty = kScreenHeight - 1;
-    if (!exposed && std::memcmp(shownDac, dac, sizeof shownDac) == 0) {
-      while (firstDirty <= lastDirty && RowSame(firstDirty)) ++firstDirty;
-      while (lastDirty >= firstDirty && RowSame(lastDirty)) --lastDirty;
-    }
+    dirty = kWholeScreen;
+    if (!exposed && std::memcmp(shownDac, dac, sizeof shownDac) == 0) FindChangedArea();
     std::memcpy(shownPixels, pixels, sizeof shownPixels);
     std::memcpy(shownDac, dac, sizeof shownDac);
     fresh = false;
     exposed = false;
   }
 
+  // The rows from the first to the last that differ from the shown picture, and the columns, in
+  // steps of 8, from the leftmost to the rightmost difference in them; none when nothing differs.
+  void FindChangedArea() {
+    while (dirty.firstRow <= dirty.lastRow && RowSame(dirty.firstRow)) ++dirty.firstRow;
+    while (dirty.lastRow >= dirty.firstRow && RowSame(dirty.lastRow)) --dirty.lastRow;
+    constexpr int kWords = kScreenWidth / 8;
+    int firstWord = kWords, lastWord = -1;
+    for (int y = dirty.firstRow; y <= dirty.lastRow; ++y) {
+      auto word = [this, y](const uint8_t* picture, int i) {
+        uint64_t value;
+        std::memcpy(&value, picture + y * kScreenWidth + i * 8, 8);
+        return value;
+      };
+      for (int i = 0; i < firstWord; ++i) {
+        if (word(pixels, i) != word(shownPixels, i)) {
+          firstWord = i;
+          break;
+        }
+      }
+      for (int i = kWords - 1; i > lastWord; --i) {
+        if (word(pixels, i) != word(shownPixels, i)) {
+          lastWord = i;
+          break;
+        }
+      }
+    }
+    dirty.firstColumn = firstWord * 8;
+    dirty.lastColumn = lastWord * 8 + 7;
+  }
+
   // Sleeps until the next look at the events, a waiting picture's turn or a request. Holds the
   // lock. A picture already waiting for its turn does not wake the thread again.
   void WaitForWork(std::unique_lock<std::mutex>& lock) {
     const bool waiting = fresh || exposed;
-    auto until = SteadyClock::now() + kEventInterval;
+    auto until = nextEventLook;
     if (waiting && nextPresent < until) until = nextPresent;
     wake.wait_until(lock, until, [this, waiting] {
       return quitRequested || openRequested || closeRequested || (fresh && !waiting);
@@ -352,33 +387,38 @@ class ThreadedWindow final : public SdlWindow {
     auto* out = static_cast<uint8_t*>(target->pixels);
     if (target == surface) out += rect.y * target->pitch + rect.x * 4;
     if (surface != lastSurface || surface->w != lastWidth || surface->h != lastHeight) {
-      firstDirty = 0;  // a new surface holds nothing yet
-      lastDirty = kScreenHeight - 1;
+      dirty = kWholeScreen;  // a new surface holds nothing yet
       lastSurface = surface;
       lastWidth = surface->w;
       lastHeight = surface->h;
     }
-    if (firstDirty > lastDirty) {
+    if (dirty.firstRow > dirty.lastRow || dirty.firstColumn > dirty.lastColumn) {
       if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
       return;
     }
-    ConvertPageScaled(shownPixels, table, out, target->pitch, rect.w, rect.h, firstDirty,
-                      lastDirty);
+    ConvertPageScaled(shownPixels, table, out, target->pitch, rect.w, rect.h, dirty.firstRow,
+                      dirty.lastRow, dirty.firstColumn, dirty.lastColumn);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 
-    const bool whole = firstDirty == 0 && lastDirty == kScreenHeight - 1;
+    const bool whole = dirty.firstRow == kWholeScreen.firstRow &&
+                       dirty.lastRow == kWholeScreen.lastRow &&
+                       dirty.firstColumn == kWholeScreen.firstColumn &&
+                       dirty.lastColumn == kWholeScreen.lastColumn;
     if (whole) FillBars(surface, rect);
+    const int left = ScaledColumnStart(dirty.firstColumn, rect.w);
+    const int right = ScaledColumnStart(dirty.lastColumn + 1, rect.w);
+    const int top = ScaledRowStart(dirty.firstRow, rect.h);
+    const int bottom = ScaledRowStart(dirty.lastRow + 1, rect.h);
     if (target != surface) {
-      SDL_Rect place = rect;
-      SDL_BlitSurface(staging, nullptr, surface, &place);
+      SDL_Rect from{left, top, right - left, bottom - top};
+      SDL_Rect place{rect.x + left, rect.y + top, right - left, bottom - top};
+      SDL_BlitSurface(staging, &from, surface, &place);
     }
     if (whole) {
       SDL_UpdateWindowSurface(window);
     } else {
-      const int top = ScaledRowStart(firstDirty, rect.h);
-      const int bottom = ScaledRowStart(lastDirty + 1, rect.h);
-      const SDL_Rect band{rect.x, rect.y + top, rect.w, bottom - top};
-      SDL_UpdateWindowSurfaceRects(window, &band, 1);
+      const SDL_Rect changed{rect.x + left, rect.y + top, right - left, bottom - top};
+      SDL_UpdateWindowSurfaceRects(window, &changed, 1);
     }
   }
 
@@ -458,9 +498,10 @@ class ThreadedWindow final : public SdlWindow {
   SDL_Surface* staging = nullptr;
   SDL_Surface* lastSurface = nullptr;
   int lastWidth = 0, lastHeight = 0;
-  int firstDirty = 0, lastDirty = kScreenHeight - 1;  // source rows the next present draws
+  ScreenArea dirty = kWholeScreen;  // the source pixels the next present draws
   SteadyClock::duration presentInterval = std::chrono::microseconds(16667);
   SteadyClock::time_point nextPresent;
+  SteadyClock::time_point nextEventLook;
   uint8_t shownPixels[kScreenBytes] = {};
   uint8_t shownDac[768] = {};
 };
