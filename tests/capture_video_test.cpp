@@ -72,14 +72,19 @@ TEST(YuvConverterTest, GivesTheSingleStreamsBytesAtEverySize) {
                         Case{1600, 1200}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     YuvConverter converter(c.width, c.height);
-    std::vector<uint8_t> out(converter.FrameBytes());
-    // A second frame with the same DAC and a third with a new one: the colour table follows.
-    for (int round = 0; round < 3; ++round) {
-      if (round != 1) RandomFrame(&random, frame.get());
+    // Then a new picture under the same DAC, a few changed rows, a new DAC alone, no change,
+    // and a new frame again: the rows and the colour table kept from a frame must still fit.
+    for (int round = 0; round < 6; ++round) {
+      if (round == 0 || round == 5) RandomFrame(&random, frame.get());
       if (round == 1)
         for (uint8_t& pixel : frame->page0) pixel = static_cast<uint8_t>(pixel * 7 + 1);
-      converter.Convert(*frame, out.data());
-      ASSERT_EQ(out, ReferenceYuv(*frame, c.width, c.height)) << "round " << round;
+      if (round == 2)
+        for (int row : {0, 1, 57, 199}) frame->page0[row * 320 + row] ^= 0x5a;
+      if (round == 3) frame->dac[3 * 200 + 1] ^= 0x21;
+      const uint8_t* out = converter.Convert(*frame);
+      ASSERT_TRUE(std::vector<uint8_t>(out, out + converter.FrameBytes()) ==
+                  ReferenceYuv(*frame, c.width, c.height))
+          << "round " << round;
     }
   }
 }

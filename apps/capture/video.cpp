@@ -309,9 +309,7 @@ class SegmentFeed {
         end(endFrame),
         outputFd(fd),
         converter(settings.width, settings.height),
-        yuv(converter.FrameBytes()),
-        previous(std::make_unique<FrameCopy>()),
-        converted(std::make_unique<FrameCopy>()) {
+        previous(std::make_unique<FrameCopy>()) {
     std::memset(previous.get(), 0, sizeof(FrameCopy));
   }
 
@@ -320,6 +318,7 @@ class SegmentFeed {
     Emit(frame.showTime, false);
     std::memcpy(previous->page0, frame.page0, platform::kScreenBytes);
     std::memcpy(previous->dac, frame.dac, 768);
+    yuv = nullptr;
     lastShowTime = frame.showTime;
     // The show's own run records nothing after --until; the frames due up to it are the last.
     if (until >= 0 && frame.showTime >= until) OnShowEnd();
@@ -339,13 +338,8 @@ class SegmentFeed {
     const int64_t limit = int64_t{showTime} * fps;
     while (next < end && !broken && (next * 100 < limit || (inclusive && next * 100 <= limit))) {
       if (next >= first) {
-        // Unchanged frames (the waits) are not converted again.
-        if (!haveConverted || std::memcmp(converted.get(), previous.get(), sizeof(FrameCopy)) != 0) {
-          converter.Convert(*previous, yuv.data());
-          std::memcpy(converted.get(), previous.get(), sizeof(FrameCopy));
-          haveConverted = true;
-        }
-        if (!WriteAll(outputFd, yuv.data(), yuv.size())) broken = true;
+        if (yuv == nullptr) yuv = converter.Convert(*previous);
+        if (!WriteAll(outputFd, yuv, converter.FrameBytes())) broken = true;
       }
       ++next;
     }
@@ -356,10 +350,8 @@ class SegmentFeed {
   const int64_t first, end;
   const int outputFd;
   YuvConverter converter;
-  std::vector<uint8_t> yuv;
   std::unique_ptr<FrameCopy> previous;
-  std::unique_ptr<FrameCopy> converted;  // the frame that yuv holds
-  bool haveConverted = false;
+  const uint8_t* yuv = nullptr;  // previous as YUV, once converted
   int64_t next = 0;
   int32_t lastShowTime = 0;
   bool stopped = false;

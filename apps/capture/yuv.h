@@ -8,26 +8,27 @@
 
 #include "images.h"
 
-// Converts frames of one size. The row and column maps are made once; the colour table from the
-// palette to Y, Cb and Cr is made again only when the DAC changes.
+// Converts frames of one size into a buffer of its own. The row and column maps are made once,
+// the colour table from the palette to Y, Cb and Cr again only when the DAC changes, and only the
+// rows whose source rows changed since the frame before are converted again.
 class YuvConverter {
  public:
   // width and height even; the picture is enlarged by nearest neighbour, as the stills are.
   YuvConverter(int width, int height);
-  size_t FrameBytes() const { return frameBytes; }
-  // Writes FrameBytes() bytes to out.
-  void Convert(const FrameCopy& frame, uint8_t* out);
+  size_t FrameBytes() const { return planes.size(); }
+  // The frame's FrameBytes() bytes, valid until the next call.
+  const uint8_t* Convert(const FrameCopy& frame);
 
  private:
-  void SetPalette(const uint8_t* dac);
+  bool SetPalette(const uint8_t* dac);  // true when the colour table changed
 
   int width, height;
-  size_t frameBytes;
+  std::vector<uint8_t> planes;
   std::vector<int> columns;     // source column of each output column
-  std::vector<int> rowOffsets;  // source offset of each output row
-  bool havePalette = false;
-  uint8_t paletteDac[768] = {};
+  std::vector<int> sourceRows;  // source row of each output row
+  bool haveFrame = false;
+  FrameCopy last = {};  // the frame that planes holds
+  bool rowChanged[200] = {};
   uint8_t luma[256] = {};
   int blue[256] = {}, red[256] = {};  // chroma of each colour, averaged over 2 x 2 pixels
-  std::vector<int> blueSums, redSums;  // one chroma row's two source rows, summed per column
 };
