@@ -361,7 +361,8 @@ class SegmentFeed {
 // Ends a job: its report, if it failed, goes to the pipe that the encoding process reads.
 [[noreturn]] void EndJob(int reportFd, bool ok, std::string message) {
   if (!ok) {
-    if (message.size() > kMessageLimit) message.resize(kMessageLimit);
+    if (message.size() > kMessageLimit - 1) message.resize(kMessageLimit - 1);
+    message += '\n';  // several jobs may fail at once: the first line is the first report
     WriteAll(reportFd, message.data(), message.size());
   }
   _exit(ok ? 0 : 1);
@@ -520,6 +521,7 @@ bool EncodeAndJoin(const VideoSettings& settings, const ShowRun& runShow, int64_
     if (failed) continue;
     failed = true;
     *error = ReadAvailable(reports[0], kMessageLimit);
+    error->resize(std::min(error->size(), error->find('\n')));
     if (error->empty()) error->assign("an encoder stopped unexpectedly");
     for (const auto& other : running) kill(other.first, SIGTERM);
   }
