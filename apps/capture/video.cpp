@@ -513,9 +513,10 @@ bool EncodeAndJoin(const VideoSettings& settings, const ShowRun& runShow, int64_
     if (pid < 0) break;
     const auto job = running.find(pid);
     if (job == running.end()) continue;  // an ffmpeg whose job was stopped
+    const bool audioJob = job->second < 0;
     running.erase(job);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-      if (job->second >= 0) progress.SegmentDone();
+      if (!audioJob) progress.SegmentDone();
       continue;
     }
     if (failed) continue;
