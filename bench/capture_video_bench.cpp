@@ -46,7 +46,8 @@ void BM_VideoFrameLyricLine(benchmark::State& state) {
   auto frame = PictureFrame(0);
   YuvConverter converter(960, 720);
   for (auto _ : state) {
-    for (int i = 179 * 320; i < 64000; ++i) frame->page0[i] = static_cast<uint8_t>(frame->page0[i] + 1);
+    for (int i = 179 * 320; i < 64000; ++i)
+      frame->page0[i] = static_cast<uint8_t>(frame->page0[i] + 1);
     benchmark::DoNotOptimize(converter.Convert(*frame));
   }
 }

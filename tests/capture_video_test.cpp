@@ -5,9 +5,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +40,9 @@ std::vector<uint8_t> ReferenceYuv(const FrameCopy& frame, int width, int height)
     blue[i] = static_cast<int>(128 + 224 * (b - y) / 1.8556 + 0.5);
     red[i] = static_cast<int>(128 + 224 * (r - y) / 1.5748 + 0.5);
   }
-  auto pixel = [&](int x, int y) { return frame.page0[(y * 200 / height) * 320 + x * 320 / width]; };
+  auto pixel = [&](int x, int y) {
+    return frame.page0[(y * 200 / height) * 320 + x * 320 / width];
+  };
   std::vector<uint8_t> out(static_cast<size_t>(width * height * 3 / 2));
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) out[static_cast<size_t>(y * width + x)] = luma[pixel(x, y)];
@@ -68,8 +70,8 @@ TEST(YuvConverterTest, GivesTheSingleStreamsBytesAtEverySize) {
   };
   std::mt19937 random(16);
   auto frame = std::make_unique<FrameCopy>();
-  for (const Case& c : {Case{320, 200}, Case{320, 240}, Case{640, 400}, Case{960, 720},
-                        Case{1600, 1200}}) {
+  for (const Case& c :
+       {Case{320, 200}, Case{320, 240}, Case{640, 400}, Case{960, 720}, Case{1600, 1200}}) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     YuvConverter converter(c.width, c.height);
     // Then a new picture under the same DAC, a few changed rows, a new DAC alone, no change,
@@ -204,9 +206,9 @@ TEST_F(CaptureVideoTest, SegmentsJoinedInOrderAreTheSingleStreamsFrames) {
 TEST_F(CaptureVideoTest, JoinedFileHasEveryFrameWithEvenTimestamps) {
   const Result result = Capture("--scale 1 --fps 240 --until 500 --video show.mp4");
   ASSERT_EQ(result.code, 0) << result.err;
-  std::istringstream packets(
-      CommandOutput("ffprobe -v error -select_streams v -show_entries packet=pts,flags -of csv=p=0 '" +
-                    (dir_ / "show.mp4").string() + "'"));
+  std::istringstream packets(CommandOutput(
+      "ffprobe -v error -select_streams v -show_entries packet=pts,flags -of csv=p=0 '" +
+      (dir_ / "show.mp4").string() + "'"));
   std::vector<long> times;
   std::vector<size_t> keys;
   std::string line;
@@ -256,10 +258,10 @@ TEST_F(CaptureVideoTest, ContainerFollowsTheFileName) {
     const char* video;
     const char* audio;
   };
-  for (const Case& c : {Case{"show.mkv", "matroska,webm", "h264", "aac"},
-                        Case{"show.webm", "matroska,webm", "vp9", "opus"},
-                        Case{"show.mov", "mov,mp4", "h264", "aac"},
-                        Case{"SHOW.MP4", "mov,mp4", "h264", "aac"}}) {
+  for (const Case& c :
+       {Case{"show.mkv", "matroska,webm", "h264", "aac"},
+        Case{"show.webm", "matroska,webm", "vp9", "opus"},
+        Case{"show.mov", "mov,mp4", "h264", "aac"}, Case{"SHOW.MP4", "mov,mp4", "h264", "aac"}}) {
     SCOPED_TRACE(c.name);
     const Result result = Capture(std::string("/M --scale 1 --until 200 --video ") + c.name);
     ASSERT_EQ(result.code, 0) << result.err;

@@ -281,8 +281,7 @@ int FinishOutputs(const CaptureOptions& options, Recorder* recorder, VideoWriter
     return Fail("the show ended with exit code " + std::to_string(showExit));
   }
   int result = 0;
-  if (wantVideo &&
-      !video->Finish(VideoFrameCount(recorder->LastShowTime(), options.fps), &error))
+  if (wantVideo && !video->Finish(VideoFrameCount(recorder->LastShowTime(), options.fps), &error))
     result = Fail(error);
   if (!options.contactSheetPath.empty() &&
       !WritePng(options.contactSheetPath, ContactSheet(recorder->Cells()), &error))
@@ -315,8 +314,9 @@ int Capture(CaptureOptions options) {
     settings.height = sizes.videoHeight;
     settings.fps = options.fps;
     settings.audio = AudioFromConfig(options.noMusic);
-    settings.jobs = options.jobs > 0 ? options.jobs
-                                     : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    settings.jobs = options.jobs > 0
+                        ? options.jobs
+                        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     settings.until = options.until;
     settings.quiet = options.quiet;
     std::string error;

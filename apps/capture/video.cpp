@@ -215,8 +215,7 @@ bool FinishFfmpeg(Ffmpeg* ffmpeg, std::string* error) {
     ffmpeg->messagesFd = -1;
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
-    message.pop_back();
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   const size_t lastLine = message.rfind('\n');
   if (lastLine != std::string::npos) message = message.substr(lastLine + 1);
   if (message.empty()) message = "ffmpeg ended early";
@@ -239,10 +238,9 @@ std::vector<std::string> SegmentArguments(const VideoSettings& settings,
                                           const std::string& path) {
   std::vector<std::string> arguments = CommonArguments();
   const std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
-  arguments.insert(arguments.end(),
-                   {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace",
-                    "bt709", "-s", size, "-r", std::to_string(settings.fps), "-i", "pipe:0",
-                    "-map", "0:v"});
+  arguments.insert(arguments.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-color_range", "tv",
+                                     "-colorspace", "bt709", "-s", size, "-r",
+                                     std::to_string(settings.fps), "-i", "pipe:0", "-map", "0:v"});
   for (std::string& word : SplitWords(container.videoCodec)) arguments.push_back(std::move(word));
   AddReproducible(&arguments, "-flags:v");
   arguments.insert(arguments.end(), {"-f", std::string(container.muxer), "-y", path});
@@ -409,8 +407,8 @@ class SegmentFeed {
     EndJob(reportFd, false, error);
   OfflineRender* render = nullptr;
   if (!audio.modulePath.empty()) {
-    render = OpenOfflineRender(audio.modulePath.c_str(), audio.rate, audio.channels, audio.bits,
-                               &error);
+    render =
+        OpenOfflineRender(audio.modulePath.c_str(), audio.rate, audio.channels, audio.bits, &error);
     if (render == nullptr) EndJob(reportFd, false, "cannot render the song: " + error);
   }
   const int64_t sampleBytes = int64_t{audio.channels} * (audio.bits / 8);
@@ -568,8 +566,8 @@ bool EncodeAndJoin(const VideoSettings& settings, const ShowRun& runShow, int64_
   int64_t frameCount = 0;
   size_t got = 0;
   while (got < sizeof frameCount) {
-    const ssize_t n = read(commandFd, reinterpret_cast<char*>(&frameCount) + got,
-                           sizeof frameCount - got);
+    const ssize_t n =
+        read(commandFd, reinterpret_cast<char*>(&frameCount) + got, sizeof frameCount - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) _exit(0);
     got += static_cast<size_t>(n);
@@ -589,9 +587,8 @@ const VideoContainer* ContainerFor(const std::string& path) {
     const std::string_view extension = container.extension;
     if (name.size() <= extension.size()) continue;
     const std::string_view tail = std::string_view(name).substr(name.size() - extension.size());
-    if (std::equal(tail.begin(), tail.end(), extension.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == b;
-        }))
+    if (std::equal(tail.begin(), tail.end(), extension.begin(),
+                   [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
       return &container;
   }
   return nullptr;

@@ -36,7 +36,8 @@ bool YuvConverter::SetPalette(const uint8_t* dac) {
 const uint8_t* YuvConverter::Convert(const FrameCopy& frame) {
   const bool allChanged = SetPalette(frame.dac);
   for (size_t r = 0; r < 200; ++r)
-    rowChanged[r] = allChanged || std::memcmp(last.page0 + r * 320, frame.page0 + r * 320, 320) != 0;
+    rowChanged[r] =
+        allChanged || std::memcmp(last.page0 + r * 320, frame.page0 + r * 320, 320) != 0;
   std::memcpy(&last, &frame, sizeof last);
   haveFrame = true;
 
