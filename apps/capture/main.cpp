@@ -320,7 +320,7 @@ int Capture(CaptureOptions options) {
     settings.until = options.until;
     settings.quiet = options.quiet;
     std::string error;
-    // Each segment's run of the show records only frames, like this run does.
+    // Each segment's encoder runs the show again as this run does, into a frame hook of its own.
     const ShowRun runShow = [&options](std::function<void(const platform::Frame&)> frameHook) {
       return RunShowHeadless(options, std::move(frameHook));
     };
