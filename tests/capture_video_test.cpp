@@ -181,7 +181,7 @@ TEST_F(CaptureVideoTest, SegmentsJoinedInOrderAreTheSingleStreamsFrames) {
   std::filesystem::create_directories(bin);
   WriteText(bin / "ffmpeg", kJoiningFfmpeg);
   std::filesystem::permissions(bin / "ffmpeg", std::filesystem::perms::owner_all);
-  // 1201 video frames: a whole segment and part of a second.
+  // 1201 video frames: two whole segments and part of a third.
   const std::vector<uint8_t> expected = SingleStream(240, 500, 320, 200);
   ASSERT_EQ(expected.size(), 1201u * 96000);
   const uLong expectedCrc = crc32(0L, expected.data(), static_cast<uInt>(expected.size()));
@@ -217,8 +217,8 @@ TEST_F(CaptureVideoTest, JoinedFileHasEveryFrameWithEvenTimestamps) {
     times.push_back(std::stol(line));
   }
   ASSERT_EQ(times.size(), 1201u);
-  EXPECT_NE(std::find(keys.begin(), keys.end(), 0u), keys.end());
-  EXPECT_NE(std::find(keys.begin(), keys.end(), 1024u), keys.end());
+  for (size_t start : {0u, 512u, 1024u})
+    EXPECT_NE(std::find(keys.begin(), keys.end(), start), keys.end()) << start;
   std::sort(times.begin(), times.end());
   const long step = times[1] - times[0];
   for (size_t i = 0; i < times.size(); ++i) ASSERT_EQ(times[i], times[0] + long(i) * step) << i;

@@ -21,7 +21,7 @@ struct AudioSource {
 };
 
 // Each segment starts on a key frame of its own.
-inline constexpr int64_t kSegmentFrames = 1024;
+inline constexpr int64_t kSegmentFrames = 512;
 
 // How one kind of file is written: ffmpeg's muxer, and the codecs with their settings.
 struct VideoContainer;
