@@ -72,14 +72,15 @@ TEST_F(CaptureAppTest, HelpNamesEveryOption) {
   EXPECT_EQ(result.code, 0);
   for (const char* option :
        {"/F", "/M", "--trace", "--png-at", "--out", "--scale", "--aspect", "--contact-sheet",
-        "--video", "--fps", "--keys", "--start", "--until", "--quiet", "Example"}) {
+        "--video", "--jobs", "--fps", "--keys", "--start", "--until", "--quiet", "Example"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }
 
 TEST_F(CaptureAppTest, ABadOptionGetsOneLineAndExitCode2) {
   for (const char* args : {"--bogus", "--scale 0", "--scale", "--png-at 10,x --out d",
-                           "--png-at 100", "--keys 100-27", "--start 25:00:00.00", "--fps 0"}) {
+                           "--png-at 100", "--keys 100-27", "--start 25:00:00.00", "--fps 0",
+                           "--jobs 0"}) {
     SCOPED_TRACE(args);
     const Result result = Capture(args);
     EXPECT_EQ(result.code, 2);

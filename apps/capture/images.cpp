@@ -85,47 +85,6 @@ void FrameToRgbInto(const FrameCopy& frame, int width, int height, uint8_t* out)
   }
 }
 
-void FrameToYuv420Into(const FrameCopy& frame, int width, int height, uint8_t* out) {
-  uint8_t luma[256];
-  int blue[256], red[256];  // chroma of each colour, summed over a 2 x 2 block below
-  for (int i = 0; i < 256; ++i) {
-    const double r = Expand(frame.dac[i * 3] & 63) / 255.0;
-    const double g = Expand(frame.dac[i * 3 + 1] & 63) / 255.0;
-    const double b = Expand(frame.dac[i * 3 + 2] & 63) / 255.0;
-    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    luma[i] = static_cast<uint8_t>(16 + 219 * y + 0.5);
-    blue[i] = static_cast<int>(128 + 224 * (b - y) / 1.8556 + 0.5);
-    red[i] = static_cast<int>(128 + 224 * (r - y) / 1.5748 + 0.5);
-  }
-  std::vector<int> columns(width), rows(height);
-  for (int x = 0; x < width; ++x) columns[x] = x * 320 / width;
-  for (int y = 0; y < height; ++y) rows[y] = (y * 200 / height) * 320;
-  uint8_t* lumaPlane = out;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* source = frame.page0 + rows[y];
-    uint8_t* row = lumaPlane + static_cast<size_t>(y) * width;
-    if (y > 0 && rows[y] == rows[y - 1]) {
-      std::memcpy(row, row - width, width);
-      continue;
-    }
-    for (int x = 0; x < width; ++x) row[x] = luma[source[columns[x]]];
-  }
-  uint8_t* bluePlane = out + static_cast<size_t>(width) * height;
-  uint8_t* redPlane = bluePlane + static_cast<size_t>(width / 2) * (height / 2);
-  for (int y = 0; y < height / 2; ++y) {
-    const uint8_t* top = frame.page0 + rows[2 * y];
-    const uint8_t* bottom = frame.page0 + rows[2 * y + 1];
-    for (int x = 0; x < width / 2; ++x) {
-      const int c0 = columns[2 * x], c1 = columns[2 * x + 1];
-      const uint8_t a = top[c0], b = top[c1], c = bottom[c0], d = bottom[c1];
-      bluePlane[y * (width / 2) + x] =
-          static_cast<uint8_t>((blue[a] + blue[b] + blue[c] + blue[d] + 2) / 4);
-      redPlane[y * (width / 2) + x] =
-          static_cast<uint8_t>((red[a] + red[b] + red[c] + red[d] + 2) / 4);
-    }
-  }
-}
-
 RgbImage FrameToRgb(const FrameCopy& frame, int scale, bool aspect) {
   RgbImage image;
   image.width = 320 * scale;

@@ -21,9 +21,6 @@ struct FrameCopy {
 RgbImage FrameToRgb(const FrameCopy& frame, int scale, bool aspect);
 // The same, written into out (width * height * 3 bytes) with precomputed row and column maps.
 void FrameToRgbInto(const FrameCopy& frame, int width, int height, uint8_t* out);
-// The same as 8-bit BT.709 limited-range YUV 4:2:0 planes (width and height even), which is what
-// the video encoder takes, so ffmpeg converts nothing.
-void FrameToYuv420Into(const FrameCopy& frame, int width, int height, uint8_t* out);
 // A half-size thumbnail: each pixel the mean of a 2 x 2 block.
 RgbImage Thumbnail(const FrameCopy& frame);
 // Draws text in a 5 x 7 capital font (digits, A-Z, space and . : - ( )) at (x, y).

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contact_sheet.h"
@@ -121,19 +122,12 @@ OutputSizes SizesFor(const CaptureOptions& options) {
 // sheet's cells. After the first failed output it records nothing more.
 class Recorder {
  public:
-  Recorder(const CaptureOptions& captureOptions, const OutputSizes& outputSizes, FILE* traceFile,
-           VideoWriter* videoWriter)
+  Recorder(const CaptureOptions& captureOptions, const OutputSizes& outputSizes, FILE* traceFile)
       : options(captureOptions),
         sizes(outputSizes),
         trace(traceFile != nullptr ? std::optional<TraceWriter>(traceFile) : std::nullopt),
-        video(videoWriter),
-        wantVideo(!captureOptions.videoPath.empty()),
-        keepFrames(wantVideo || !captureOptions.pngTimes.empty()),  // the sheet keeps its own
+        keepFrames(!captureOptions.pngTimes.empty()),  // the sheet keeps its own
         previous(std::make_unique<FrameCopy>()),
-        videoFrame(wantVideo ? static_cast<size_t>(outputSizes.videoWidth) *
-                                   static_cast<size_t>(outputSizes.videoHeight) * 3 / 2
-                             : 0),
-        converted(std::make_unique<FrameCopy>()),
         contactSheet(captureOptions.contactSheetPath.empty()
                          ? nullptr
                          : std::make_unique<ContactSheetBuilder>()),
@@ -179,14 +173,10 @@ class Recorder {
   }
 
  private:
-  // Frames due at video time before showTime show the previous frame (the last one that ended at
-  // or before them).
+  // Stills due before showTime show the previous frame (the last one that ended at or before
+  // them).
   void EmitBefore(int32_t showTime, bool inclusive) {
-    if (!WriteStillsBefore(showTime, inclusive)) {
-      failed = true;
-      return;
-    }
-    if (wantVideo && !WriteVideoFramesBefore(showTime, inclusive)) failed = true;
+    if (!WriteStillsBefore(showTime, inclusive)) failed = true;
   }
 
   bool WriteStillsBefore(int32_t showTime, bool inclusive) {
@@ -201,34 +191,13 @@ class Recorder {
     return true;
   }
 
-  bool WriteVideoFramesBefore(int32_t showTime, bool inclusive) {
-    const int64_t limit = int64_t{showTime} * options.fps;
-    while (nextVideoFrame * 100 < limit || (inclusive && nextVideoFrame * 100 <= limit)) {
-      // Unchanged frames (the waits) are not converted again.
-      if (!haveConverted || std::memcmp(converted.get(), previous.get(), sizeof(FrameCopy)) != 0) {
-        FrameToYuv420Into(*previous, sizes.videoWidth, sizes.videoHeight, videoFrame.data());
-        std::memcpy(converted.get(), previous.get(), sizeof(FrameCopy));
-        haveConverted = true;
-      }
-      if (!video->WriteFrame(videoFrame.data())) return false;
-      ++nextVideoFrame;
-    }
-    return true;
-  }
-
   const CaptureOptions& options;
   const OutputSizes sizes;
   std::optional<TraceWriter> trace;
-  VideoWriter* video;
-  const bool wantVideo;
   const bool keepFrames;
   std::unique_ptr<FrameCopy> previous;
-  std::vector<uint8_t> videoFrame;
-  std::unique_ptr<FrameCopy> converted;  // the frame that videoFrame holds
-  bool haveConverted = false;
   std::unique_ptr<ContactSheetBuilder> contactSheet;
   size_t nextPng = 0;
-  int64_t nextVideoFrame = 0;
   uint32_t frames = 0;
   int32_t lastShowTime = 0;
   bool stopped = false;
@@ -251,14 +220,11 @@ platform::HeadlessOptions HeadlessOptionsFor(const CaptureOptions& options) {
   return headless;
 }
 
-// Runs the show on the headless backend, every frame into recorder; the show's exit code.
-int RunShowHeadless(const CaptureOptions& options, Recorder* recorder) {
+// Runs the show on the headless backend, every frame into frameHook; the show's exit code.
+int RunShowHeadless(const CaptureOptions& options,
+                    std::function<void(const platform::Frame&)> frameHook) {
   platform::HeadlessOptions headless = HeadlessOptionsFor(options);
-  headless.frameHook = [recorder](const platform::Frame& frame) { recorder->OnFrame(frame); };
-  if (!options.contactSheetPath.empty()) {
-    SetTimelineHook(
-        [recorder](int step, const std::string& call) { recorder->OnTimelineCall(step, call); });
-  }
+  headless.frameHook = std::move(frameHook);
   platform::StartHeadlessBackend(std::move(headless));
   SetMusicEnabled(!options.noMusic);
   SetRetraceSync(options.retraceSync);
@@ -302,11 +268,6 @@ int FinishOutputs(const CaptureOptions& options, Recorder* recorder, VideoWriter
                   FILE* trace, int showExit) {
   const bool wantVideo = !options.videoPath.empty();
   std::string& error = recorder->Error();
-  if (recorder->Failed() && error.empty()) {
-    // The video pipe broke: ffmpeg's own message says why.
-    if (!video->Finish(&error)) return Fail(error);
-    return Fail("ffmpeg stopped reading");
-  }
   if (recorder->Failed()) {
     if (wantVideo) video->Abandon();
     return Fail(error);
@@ -317,7 +278,8 @@ int FinishOutputs(const CaptureOptions& options, Recorder* recorder, VideoWriter
     return Fail("the show ended with exit code " + std::to_string(showExit));
   }
   int result = 0;
-  if (wantVideo && !video->Finish(&error)) result = Fail(error);
+  if (wantVideo && !video->Finish(VideoFrameCount(recorder->LastShowTime(), options.fps), &error))
+    result = Fail(error);
   if (recorder->ContactSheet() != nullptr &&
       !WritePng(options.contactSheetPath, recorder->ContactSheet()->Sheet(), &error))
     result = Fail(error);
@@ -345,14 +307,31 @@ int Capture(CaptureOptions options) {
   const OutputSizes sizes = SizesFor(options);
   VideoWriter video;
   if (!options.videoPath.empty()) {
+    VideoSettings settings;
+    settings.path = options.videoPath;
+    settings.width = sizes.videoWidth;
+    settings.height = sizes.videoHeight;
+    settings.fps = options.fps;
+    settings.audio = AudioFromConfig(options.noMusic);
+    settings.jobs = options.jobs > 0
+                        ? options.jobs
+                        : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    settings.until = options.until;
+    settings.quiet = options.quiet;
     std::string error;
-    const AudioSource audio = AudioFromConfig(options.noMusic);
-    if (!video.Open(options.videoPath, sizes.videoWidth, sizes.videoHeight, options.fps, audio,
-                    sizes.end + 100, &error))
-      return Fail(error);
+    // Each segment's encoder runs the show again as this run does, into a frame hook of its own.
+    const ShowRun runShow = [&options](std::function<void(const platform::Frame&)> frameHook) {
+      return RunShowHeadless(options, std::move(frameHook));
+    };
+    if (!video.Open(settings, runShow, &error)) return Fail(error);
   }
-  Recorder recorder(options, sizes, trace.get(), &video);
-  const int showExit = RunShowHeadless(options, &recorder);
+  Recorder recorder(options, sizes, trace.get());
+  if (!options.contactSheetPath.empty()) {
+    SetTimelineHook(
+        [&recorder](int step, const std::string& call) { recorder.OnTimelineCall(step, call); });
+  }
+  const int showExit = RunShowHeadless(
+      options, [&recorder](const platform::Frame& frame) { recorder.OnFrame(frame); });
   recorder.Finish();
   return FinishOutputs(options, &recorder, &video, trace.get(), showExit);
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "video.h"
+
 namespace {
 
 bool ParseNumber(std::string_view text, int64_t low, int64_t high, int64_t* value) {
@@ -61,7 +63,14 @@ bool ParseStart(std::string_view text, int64_t* micros) {
   return true;
 }
 
-enum class Problem { UnknownOption, MissingValue, BadValue, OutWithoutPng, PngWithoutOut };
+enum class Problem {
+  UnknownOption,
+  MissingValue,
+  BadValue,
+  OutWithoutPng,
+  PngWithoutOut,
+  UnknownContainer
+};
 
 struct ProblemText {
   Problem problem;
@@ -74,6 +83,7 @@ constexpr ProblemText kProblems[] = {
     {Problem::BadValue, "has a bad value"},
     {Problem::OutWithoutPng, "--out is only used with --png-at"},
     {Problem::PngWithoutOut, "--png-at needs --out DIR"},
+    {Problem::UnknownContainer, "needs a name that ends in .mp4, .mkv, .webm or .mov"},
 };
 
 std::string Describe(Problem problem, std::string_view option, std::string_view value = {}) {
@@ -108,7 +118,7 @@ bool ParseSwitch(std::string_view arg, CaptureOptions* options) {
 bool TakesValue(std::string_view arg) {
   constexpr std::string_view kValueOptions[] = {"--trace", "--png-at", "--out",  "--scale",
                                                 "--contact-sheet", "--video", "--fps", "--keys",
-                                                "--start", "--until"};
+                                                "--start", "--until", "--jobs"};
   for (std::string_view option : kValueOptions)
     if (arg == option) return true;
   return false;
@@ -138,6 +148,9 @@ bool ParseValue(std::string_view arg, std::string_view value, CaptureOptions* op
   } else if (arg == "--fps") {
     ok = ParseNumber(value, 1, 240, &number);
     options->fps = static_cast<int>(number);
+  } else if (arg == "--jobs") {
+    ok = ParseNumber(value, 1, 256, &number);
+    options->jobs = static_cast<int>(number);
   } else if (arg == "--until") {
     ok = ParseNumber(value, 0, 65535, &number);
     options->until = static_cast<int32_t>(number);
@@ -178,6 +191,11 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
       *error = Describe(Problem::BadValue, arg, value);
       return false;
     }
+    // The container follows the name, as ffmpeg has it; no format goes under another's name.
+    if (arg == "--video" && ContainerFor(options->videoPath) == nullptr) {
+      *error = Describe(Problem::UnknownContainer, arg, value);
+      return false;
+    }
   }
   if (options->help) return true;
   return CheckStills(*options, error);
@@ -201,15 +219,17 @@ Outputs (any number of them in one run):
   --contact-sheet FILE   one PNG with a thumbnail of each of the 163 steps as it looks once
                          settled (its last frame or, when that is black, the picture it held
                          longest, else its brightest frame), labelled with the step's cue
-  --video FILE.mp4       H.264 video with AAC audio, made by ffmpeg (the song rendered offline
-                         from "KORVANE.MOD" at the rate and mode of "MIDAS.CFG", else 44100 Hz
-                         stereo)
+  --video FILE           a video made by ffmpeg, the container from the name: .mp4, .mkv or
+                         .mov with H.264 and AAC, .webm with VP9 and Opus (the song rendered
+                         offline from "KORVANE.MOD" at the rate and mode of "MIDAS.CFG", else
+                         44100 Hz stereo); the same bytes whatever --jobs and the machine
 
 Picture size and timing:
   --scale N              enlarge by N (1..16), nearest-neighbour; PNGs default to 1
   --aspect               stretch to 4:3 as a monitor shows it: 320x200 becomes 320x240 per unit
                          of scale; without --scale and --aspect the video is 960x720 (3, 4:3)
   --fps N                video frame rate, 1..240 (default 60)
+  --jobs N               video encoders at once, 1..256 (default: one per core)
   --keys T:CODE,...      put key code CODE (0..255, 27 is Esc) into the key buffer at ShowTime T
   --start HH:MM:SS.hh    the virtual time of day at start (default 12:00:00.00)
   --until T              stop at ShowTime T instead of running to the end of the show

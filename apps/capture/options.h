@@ -18,6 +18,7 @@ struct CaptureOptions {
   std::string contactSheetPath;
   std::string videoPath;
   int fps = 60;
+  int jobs = 0;  // video encoders at once; 0: one per core
   std::vector<platform::ScriptedKey> keys;
   int64_t startMicros = 12LL * 3600 * 1000000;
   int32_t until = -1;  // -1: to the end of the show

@@ -304,6 +304,8 @@ OfflineRender* OpenOfflineRender(const char* fileName, int rate, int channels, i
   }
   // Rendered as the device that auto-detection gives on a machine with sound would play it.
   ApplyRenderSettings(player, InterpolationForDevice(kSoundBlasterDevice));
+  // Random dither would make every rendering differ; an offline one must give the same samples.
+  openmpt_module_ctl_set_integer(player, "dither", 0);
   return new OfflineRender{player, rate, channels, bits};
 }
 
