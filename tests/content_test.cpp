@@ -16,6 +16,7 @@
 
 #include "content/content.h"
 #include "graphics/graphics.h"
+#include "helpers/processes.h"
 #include "platform/platform.h"
 
 namespace {
@@ -294,6 +295,44 @@ TEST(ContentTitle, CommittedLogoSourceMatchesTheGenerator) {
   ASSERT_EQ(std::system((tool + " --write-logo-source " + out).c_str()), 0);
   EXPECT_EQ(ReadFile(out), ReadFile(std::string(SOURCE_DIR) + "/src/content/logo.cpp"))
       << "run the content_logo_source target and commit src/content/logo.cpp";
+}
+
+// --preview makes its directory, however deep, and writes every picture there at four times
+// the size; where the directory cannot be made, or nothing can be read, it says so on one line
+// and fails.
+TEST(ContentPreview, MakesItsDirectoryOrFailsWithOneLine) {
+  const std::string tool = std::string(BINARY_DIR) + "/tools/contentgen/contentgen";
+  if (!std::ifstream(tool)) GTEST_SKIP() << "contentgen not built";
+  const std::filesystem::path root = std::filesystem::path(testing::TempDir()) / "preview";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  std::ofstream(root / "file") << "not a directory";
+  struct Case {
+    std::string outDir, contentDir;
+    std::string output;  // standard error and the exit code, as the shell prints them
+  };
+  const Case cases[] = {
+      {(root / "new/deeper").string(), kContent, "rc=0\n"},
+      {(root / "file/sub").string(), kContent,
+       "contentgen: cannot create the preview directory " + (root / "file/sub").string() + "\nrc=1\n"},
+      {(root / "empty").string(), (root / "nothing").string(),
+       "contentgen: cannot read any picture in " + (root / "nothing").string() + "\nrc=1\n"},
+  };
+  for (const Case& c : cases) {
+    std::string output = CommandOutput(tool + " --preview '" + c.outDir + "' '" + c.contentDir + "' 2>&1; echo rc=$?");
+    EXPECT_EQ(output, c.output) << c.outDir;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(root / "empty"));
+  // Every picture and the font picture, as 1280 x 716 PNGs.
+  std::vector<std::string> names(std::begin(kPictureNames), std::end(kPictureNames));
+  names.push_back("fonts.pcx");
+  for (const std::string& name : names) {
+    std::vector<uint8_t> png = ReadFile((root / "new/deeper" / (name.substr(0, name.size() - 4) + ".png")).string());
+    ASSERT_GE(png.size(), 24u) << name;
+    auto big = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+    EXPECT_EQ(big(16), 1280) << name;
+    EXPECT_EQ(big(20), 716) << name;
+  }
 }
 
 TEST(ContentPictures, ImageMagickReadsEachAs8BitPcxWith256Colours) {
