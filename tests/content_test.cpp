@@ -119,7 +119,7 @@ constexpr NamedHash kHashes[] = {
     {"sunset.pcx", 0x9f11ab62u},
     {"goddem.pcx", 0xd25ac9f0u},
     {"whilewe.pcx", 0xd7dfe6abu},
-    {"fonts.pcx", 0x662fd850u},
+    {"fonts.pcx", 0x0b89d0f7u},
     {"tkv.256", 0x37f42a61u},
     // hashes end
 };
