@@ -336,7 +336,7 @@ void PaintHands(Canvas& c) {
         double front = Clamp01(Dot(n, fill));
         // Light from behind wraps round the edges that face up and away, with the warm glow of
         // light through skin.
-        double rim = Clamp01(Dot(n, back) + 0.35) * std::pow(1 - Clamp01(n.z), 1.5);
+        double rim = Clamp01(Dot(n, back) + 0.35) * std::pow(1 - Clamp01(n.z), 1.2);
         double nearGlow = Clamp01(Glow(x, y, 160, 34, 220) * 2.5);
         if (s.part == kHandSleeve) {
           double folds = 0.75 + 0.3 * std::sin(x / 2.6 + 3 * Fbm(x / 14, y / 30, 162, 3));
@@ -366,7 +366,7 @@ void PaintHands(Canvas& c) {
             std::pow(Clamp01(Dot(n, Normalised(fill + toViewer))), s.part >= kHandNail ? 30 : 12);
         col = Screen(col, Hex(0xfff0dc) * ((s.part >= kHandNail ? 0.4 : 0.18) * spec));
         return Screen(col, Mix(Hex(0xff9050), Hex(0xffe0a8), nearGlow) *
-                               (0.85 * rim * (0.35 + 0.65 * nearGlow)));
+                               (1.3 * rim * (0.35 + 0.65 * nearGlow)));
       },
       1.2);
 }
