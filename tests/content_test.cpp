@@ -105,7 +105,7 @@ constexpr NamedHash kHashes[] = {
     {"jbig.pcx", 0xac2ee7b2u},
     {"c4256.pcx", 0xb277714du},
     {"3c256.pcx", 0x677a063bu},
-    {"hands.pcx", 0x18f2ccb1u},
+    {"hands.pcx", 0xec25b65du},
     {"feet.pcx", 0xf5a4f971u},
     {"tovan4.pcx", 0x161f1b08u},
     {"tovan1.pcx", 0x24581042u},

@@ -254,7 +254,7 @@ void BuildHand(Sculpt& sculpt, const HandFrame& h) {
     double t = i / 12.0;
     Point top = knuckleLine(t);
     sculpt.Sweep(h.At(Mix(-7, 7, t), 3, 0), h.At(top.x, top.y - 3, 0.8), 6.5 * k, 5.4 * k,
-                 kHandSkin, 0, 1, 0.45, 0.3);
+                 kHandSkin, 0, 1, 0.65, 0.3);
   }
   // The ball of the thumb and its own bone, joining the hand low on its inner side.
   sculpt.Sweep(h.At(-5, 5, 0), h.At(-13, 13, 0.5), 7 * k, 6.2 * k, kHandSkin, 0, 1, 0.5, 0.3);
