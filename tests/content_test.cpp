@@ -333,6 +333,7 @@ TEST(ContentPreview, MakesItsDirectoryOrFailsWithOneLine) {
     EXPECT_EQ(big(16), 1280) << name;
     EXPECT_EQ(big(20), 716) << name;
   }
+  std::filesystem::remove_all(root);
 }
 
 TEST(ContentPictures, ImageMagickReadsEachAs8BitPcxWith256Colours) {
