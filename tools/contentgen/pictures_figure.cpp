@@ -37,23 +37,6 @@ Rgb NightSky(double x, double y, uint32_t seed) {
   return Screen(col, Hex(0xdde6ff) * (s * 0.8));
 }
 
-// One strand of the crown of thorns as a closed polyline.
-const std::vector<Point>& ThornStrand(int strand) {
-  static const std::vector<std::vector<Point>> strands = [] {
-    std::vector<std::vector<Point>> all(5);
-    for (int k = 0; k < 5; ++k) {
-      double phase = k * 1.3;
-      for (int i = 0; i <= 90; ++i) {
-        double a = i / 90.0 * 6.2831853;
-        double rx = 58 + 4 * std::sin(a * 3 + phase), ry = 18 + 3 * std::sin(a * 5 + phase);
-        all[size_t(k)].push_back({160 + rx * std::cos(a), 108 + ry * std::sin(a) + 2 * std::sin(a * 7 + phase)});
-      }
-    }
-    return all;
-  }();
-  return strands[size_t(strand)];
-}
-
 }  // namespace
 
 void PaintTovan1(Canvas& c) {
@@ -223,31 +206,6 @@ void PaintTovan7(Canvas& c) {
   FigurePose f;
   f.x = 168, f.footY = 150, f.height = 62, f.lean = 0.02;
   AddFigure(c, f, Hex(0x3a2a2a), Hex(0xffd8a0), 0, -1);
-}
-
-void PaintTovan9(Canvas& c) {
-  // The crown of thorns on a stone, in a shaft of quiet light.
-  Paint(c, [](double x, double y) {
-    Rgb col = Mix(Hex(0x0a0808), Hex(0x2a2018), Glow(x, y, 170, 60, 220));
-    col = Screen(col, Hex(0xffe0b0) * (0.6 * Clamp01(1 - std::fabs((x - 170) - (y - 60) * 0.4) / 60) * SmoothStep(180, 0, y)));
-    double stone = 118 + std::fabs(x - 160) * 0.08 + (Fbm(x / 12, 1, 391, 3) - 0.5) * 4;
-    if (y > stone) col = Mix(col, Mix(Hex(0x6a5a4a), Hex(0x2a221a), (y - stone) / 60) * (0.7 + 0.4 * Ridged(x / 10, y / 8, 392, 4)), Coverage(stone - y));
-    // The ring of thorn branches: several twisted strands around an ellipse.
-    double q = std::hypot((x - 160) / 60, (y - 108) / 20);
-    if (std::fabs(q - 1) > 0.4) return col;
-    for (int strand = 0; strand < 5; ++strand) {
-      const std::vector<Point>& points = ThornStrand(strand);
-      double best = 1e9;
-      for (size_t i = 0; i + 1 < points.size(); ++i)
-        best = std::min(best, CapsuleDistance(x, y, points[i], points[i + 1], 0));
-      double thorn = best - (1.6 + 0.6 * HashUnit(int(x / 5), int(y / 5), 393 + uint32_t(strand)));
-      if (thorn < 1) {
-        double l = Clamp01(0.3 + (108 - y) / 30 + 0.3 * Glow(x, y, 170, 80, 80));
-        col = Mix(col, Mix(Hex(0x1a120a), Hex(0x8a6a40), l), Coverage(thorn));
-      }
-    }
-    return col;
-  }, 2);
 }
 
 void PaintTovan10(Canvas& c) {

@@ -148,46 +148,6 @@ void PaintPeople(Canvas& c) {
             [](double, double) { return Hex(0x5a3a2a); });
 }
 
-void PaintHands(Canvas& c) {
-  // Two open hands held up, with light rising out of them.
-  Paint(c, [](double x, double y) {
-    Rgb col = Mix(Hex(0x1a0c10), Hex(0x3a1a14), Glow(x, y, 160, 70, 200));
-    col = Screen(col, Hex(0xffd890) * (0.9 * Glow(x, y, 160, 70, 70)));
-    col = Screen(col, Hex(0xffe8b0) * (0.7 * Rays(x, y, 160, 80, 161, 18) * SmoothStep(120, 40, y)));
-    return col;
-  }, 2);
-  auto hand = [](double x, double y, double side) {
-    // Mirror the right hand onto the left.
-    double lx = side > 0 ? x - 160 : 160 - x;
-    double palm = EllipseDistance(lx, y, 38, 128, 28, 24);
-    double d = palm;
-    for (int i = 0; i < 4; ++i) {
-      double a = -1.75 + 0.33 * i;
-      Point base{38 + 20 * std::cos(a + 0.25), 118 + 12 * std::sin(a + 0.25)};
-      double len = (i == 1 || i == 2) ? 40 : 34;
-      Point tip{base.x + len * std::cos(a) * 0.75, base.y + len * std::sin(a)};
-      d = SmoothUnion(d, CapsuleDistance(lx, y, base, tip, 5.6 - 0.3 * i), 4);
-    }
-    d = SmoothUnion(d, CapsuleDistance(lx, y, {18, 130}, {4, 104}, 6.5), 5);
-    d = SmoothUnion(d, CapsuleDistance(lx, y, {40, 150}, {46, 190}, 16), 6);
-    return d;
-  };
-  for (double side : {-1.0, 1.0}) {
-    PaintOver(c, [&](double x, double y) { return Coverage(hand(x, y, side)); },
-              [&](double x, double y) {
-                double d = hand(x, y, side);
-                double gy = hand(x, y + 0.8, side) - hand(x, y - 0.8, side);
-                double gx = hand(x + 0.8, y, side) - hand(x - 0.8, y, side);
-                double towardLight = Clamp01((-gy * 0.8 + gx * (x < 160 ? 0.5 : -0.5)) * 0.7);
-                double depth = Clamp01(-d / 10);
-                double l = 0.25 + 0.35 * depth + 0.5 * towardLight + 0.6 * std::exp(d / 2.5) * SmoothStep(140, 80, y);
-                Rgb skin = Mix(Hex(0x8a5a40), Hex(0xe0aa80), Clamp01(l));
-                return Screen(skin * Clamp01(l + 0.2), Hex(0xffd080) * (0.6 * Glow(x, y, 160, 80, 60)));
-              },
-              3);
-  }
-}
-
 void PaintFeet(Canvas& c) {
   // Footprints along the shore at dawn, walking away into the light.
   Paint(c, [](double x, double y) {
