@@ -1,0 +1,607 @@
+#include "figure.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+enum Material { kSkin, kHair, kRobe, kMantle, kEye, kFoot, kWood, kNone };
+
+struct Hit {
+  double d = 1e9;
+  int material = kNone;
+  int figure = -1;
+};
+
+double SmoothMin(double a, double b, double k) {
+  if (k <= 0) return std::min(a, b);
+  double h = Clamp01(0.5 + 0.5 * (b - a) / k);
+  return Mix(b, a, h) - k * h * (1 - h);
+}
+double SmoothMax(double a, double b, double k) { return -SmoothMin(-a, -b, k); }
+
+double Sphere(Vec3 p, Vec3 c, double r) { return Length(p - c) - r; }
+
+// A capsule whose radius runs from ra at a to rb at b (a close bound, good enough to march).
+double Cone(Vec3 p, Vec3 a, Vec3 b, double ra, double rb) {
+  Vec3 pa = p - a, ba = b - a;
+  double h = Clamp01(Dot(pa, ba) / (Dot(ba, ba) + 1e-12));
+  return Length(pa - ba * h) - Mix(ra, rb, h);
+}
+
+// Ellipsoid in a frame given by three unit axes; the bound of a squashed sphere.
+double Ellipsoid(Vec3 p, Vec3 c, Vec3 ax, Vec3 ay, Vec3 az, Vec3 r) {
+  Vec3 q = p - c;
+  Vec3 l{Dot(q, ax) / r.x, Dot(q, ay) / r.y, Dot(q, az) / r.z};
+  Vec3 l2{l.x / r.x, l.y / r.y, l.z / r.z};
+  double k0 = Length(l), k1 = Length(l2);
+  if (k1 < 1e-12) return -std::min({r.x, r.y, r.z});
+  return k0 * (k0 - 1) / k1;
+}
+
+void Take(Hit& best, double d, int material, int figure) {
+  if (d < best.d) best = {d, material, figure};
+}
+
+struct HeadFrame {
+  Vec3 c, l, u, f;
+  double s;
+  Vec3 At(double a, double b, double fw) const { return c + l * (a * s) + u * (b * s) + f * (fw * s); }
+};
+
+HeadFrame FrameOf(const Figure& fig) { return {fig.head, fig.headLeft, fig.headUp, fig.headForward, fig.headSize}; }
+
+// The head: skull, face with brow, nose and cheeks, the eyes in their sockets, hair (or a head
+// cloth) and a beard. Head units: s from crown to chin, eye line at 0.
+void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
+  HeadFrame h = FrameOf(fig);
+  double s = h.s;
+  double bound = Length(p - h.c) - 1.25 * s;
+  if (bound > best.d) {
+    Take(best, bound, kNone, -1);
+    return;
+  }
+  Vec3 q = p - h.c;
+  double a = Dot(q, h.l) / s, b = Dot(q, h.u) / s, f = Dot(q, h.f) / s;
+  Vec3 hl = h.l, hu = h.u, hf = h.f;
+  double skull = Ellipsoid(p, h.At(0, 0.08, -0.06), hl, hu, hf, Vec3{0.33, 0.42, 0.42} * s);
+  double face = Ellipsoid(p, h.At(0, -0.17, 0.1), hl, hu, hf, Vec3{0.25, 0.33, 0.28} * s);
+  double skin = SmoothMin(skull, face, 0.08 * s);
+  double brow = Cone(p, h.At(-0.16, 0.08, 0.3), h.At(0.16, 0.08, 0.3), 0.055 * s, 0.055 * s);
+  skin = SmoothMin(skin, brow, 0.05 * s);
+  double nose = Cone(p, h.At(0, 0.05, 0.36), h.At(0, -0.16, 0.45), 0.035 * s, 0.055 * s);
+  skin = SmoothMin(skin, nose, 0.035 * s);
+  for (int side = -1; side <= 1; side += 2) {
+    double cheek = Sphere(p, h.At(0.16 * side, -0.08, 0.2), 0.11 * s);
+    skin = SmoothMin(skin, cheek, 0.05 * s);
+    double socket = Sphere(p, h.At(0.125 * side, 0.0, 0.37), 0.07 * s);
+    skin = SmoothMax(skin, -socket, 0.03 * s);
+    double ear = Ellipsoid(p, h.At(0.32 * side, -0.02, -0.08), hl, hu, hf, Vec3{0.05, 0.12, 0.08} * s);
+    skin = SmoothMin(skin, ear, 0.03 * s);
+  }
+  double neck = Cone(p, h.At(0, -0.25, -0.1), fig.neck, 0.15 * s, 0.17 * s);
+  skin = SmoothMin(skin, neck, 0.06 * s);
+  Take(best, skin, kSkin, index);
+  for (int side = -1; side <= 1; side += 2) {
+    double eye = Sphere(p, h.At(0.125 * side, 0.0, 0.3), 0.06 * s);
+    Take(best, eye, kEye, index);
+  }
+
+  // Hair or head cloth: a shell over the skull that leaves the face open, falling behind the
+  // neck to the shoulders, and framing the cheeks.
+  const FigureLook& look = fig.look;
+  double grow = look.veil ? 0.08 : 0.045;
+  double shell = Ellipsoid(p, h.At(0, 0.1, -0.08), hl, hu, hf, Vec3{0.33 + grow, 0.42 + grow, 0.42 + grow} * s);
+  double hairline = 0.22 - 0.25 * a * a;
+  double faceOpen = std::max(0.1 - f, b - hairline) * s;  // negative over the face
+  if (look.veil) faceOpen = std::max(0.02 - f, b - 0.24) * s;
+  double hair = SmoothMax(shell, -faceOpen, 0.03 * s);
+  if (look.longHair || look.veil) {
+    double fall = look.veil ? 0.42 : 0.3;
+    double back = Cone(p, h.At(0, 0.05, -0.2), h.At(0, -0.75, -0.3), 0.3 * s, fall * s);
+    back = std::max(back, (f - (look.veil ? 0.1 : -0.08)) * s);
+    hair = SmoothMin(hair, back, 0.06 * s);
+    for (int side = -1; side <= 1; side += 2) {
+      double lock = Cone(p, h.At(0.3 * side, 0.12, 0.0), h.At((look.veil ? 0.38 : 0.3) * side, -0.62, -0.12), 0.08 * s,
+                         (look.veil ? 0.14 : 0.09) * s);
+      hair = SmoothMin(hair, lock, 0.05 * s);
+    }
+  }
+  int hairMaterial = look.veil ? kMantle : kHair;
+  Take(best, hair, hairMaterial, index);
+  if (look.beard) {
+    double jaw = Ellipsoid(p, h.At(0, -0.24, 0.1), hl, hu, hf, Vec3{0.29, 0.33, 0.31} * s);
+    double below = (b + 0.13 + 0.25 * std::max(0.0, f - 0.1)) * s;  // under the cheeks and the mouth
+    double beard = SmoothMax(jaw, below, 0.04 * s);
+    double chin = Ellipsoid(p, h.At(0, -0.52, 0.22), hl, hu, hf, Vec3{0.16, 0.13, 0.13} * s);
+    beard = SmoothMin(beard, chin, 0.06 * s);
+    double moustache = Cone(p, h.At(-0.13, -0.3, 0.36), h.At(0.13, -0.3, 0.36), 0.04 * s, 0.04 * s);
+    moustache = std::min(moustache, Cone(p, h.At(0, -0.24, 0.43), h.At(0, -0.31, 0.4), 0.04 * s, 0.045 * s));
+    beard = SmoothMin(beard, moustache, 0.04 * s);
+    Take(best, beard, kHair, index);
+  }
+}
+
+// One hand: palm, four fingers and the thumb, open, relaxed or closed round a grip.
+void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
+  const Figure::Arm& arm = fig.arms[side];
+  double h = fig.height;
+  Vec3 d = arm.handDir, n = arm.palm;
+  Vec3 sx = Cross(d, n);
+  Vec3 centre = arm.wrist + d * (0.05 * h);
+  double bound = Length(p - centre) - 0.09 * h;
+  if (bound > best.d) {
+    Take(best, bound, kNone, -1);
+    return;
+  }
+  double minR = 0.5;  // keep fingers at least a pixel thick at the show's scale
+  double palm = Ellipsoid(p, arm.wrist + d * (0.028 * h), sx, d, n, Vec3{0.024 * h, 0.032 * h, std::max(0.011 * h, minR)});
+  double handD = palm;
+  double thumbSide = side == 0 ? -1 : 1;
+  const double offsets[4] = {-0.016, -0.0055, 0.0055, 0.016};
+  const double lengths[4] = {0.038, 0.045, 0.043, 0.033};
+  for (int i = 0; i < 4; ++i) {
+    double off = offsets[i] * thumbSide * -1;
+    Vec3 knuckle = arm.wrist + d * (0.052 * h) + sx * (off * h);
+    double r0 = std::max(0.0058 * h, minR), r1 = std::max(0.0045 * h, minR * 0.9);
+    double len = lengths[i] * h;
+    double finger;
+    if (arm.hand == HandShape::kOpen) {
+      Vec3 dir = Normalise(d + sx * (off * 6));
+      finger = Cone(p, knuckle, knuckle + dir * len, r0, r1);
+    } else if (arm.hand == HandShape::kRelaxed) {
+      Vec3 mid = knuckle + d * (len * 0.55) + n * (len * 0.12);
+      finger = std::min(Cone(p, knuckle, mid, r0, r0 * 0.9), Cone(p, mid, mid + Normalise(d + n * 0.7) * (len * 0.45), r0 * 0.9, r1));
+    } else {
+      Vec3 mid = knuckle + d * (len * 0.3) + n * (len * 0.25);
+      Vec3 tip = mid + n * (len * 0.35) - d * (len * 0.25);
+      finger = std::min(Cone(p, knuckle, mid, r0, r0), Cone(p, mid, tip, r0, r1));
+    }
+    handD = SmoothMin(handD, finger, 0.004 * h);
+  }
+  Vec3 thumbBase = arm.wrist + d * (0.012 * h) + sx * (thumbSide * 0.018 * h) + n * (0.006 * h);
+  Vec3 thumbTip = arm.hand == HandShape::kGrip
+                      ? arm.wrist + d * (0.05 * h) + sx * (thumbSide * 0.01 * h) + n * (0.022 * h)
+                      : arm.wrist + d * (0.045 * h) + sx * (thumbSide * 0.038 * h) + n * (0.01 * h);
+  handD = SmoothMin(handD, Cone(p, thumbBase, thumbTip, std::max(0.008 * h, minR), std::max(0.0055 * h, minR)), 0.006 * h);
+  // The wrist, so the hand joins the sleeve.
+  handD = SmoothMin(handD, Cone(p, arm.wrist - d * (0.02 * h), arm.wrist + d * (0.01 * h), 0.016 * h, 0.017 * h), 0.008 * h);
+  Take(best, handD, kSkin, index);
+}
+
+// Folds of cloth: ridges around the skirt's axis, deeper and wider toward the hem.
+double Folds(const Figure& fig, Vec3 p, Vec3 axis, double depth) {
+  Vec3 q = p - axis;
+  double u = Dot(q, fig.left), w = Dot(q, fig.forward);
+  double angle = std::atan2(w, u);
+  double wobble = ValueNoise(angle * 1.3 + 7, p.y / (fig.height * 0.12), fig.look.seed + 5) * 2.5;
+  double ridge = std::sin(angle * 9 + wobble) * 0.6 + std::sin(angle * 17 + wobble * 1.7 + 1.3) * 0.25;
+  return ridge * depth;
+}
+
+void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
+  double h = fig.height;
+  Vec3 mid = (fig.chest + fig.base) * 0.5;
+  double bound = Length(p - mid) - 0.75 * h;
+  if (bound > best.d) {
+    Take(best, bound, kNone, -1);
+    return;
+  }
+  // Torso: an elliptical column from the neck to the waist, shallower front to back.
+  auto squash = [&](Vec3 v, double k) { return v + fig.forward * (Dot(v - fig.base, fig.forward) * (k - 1)); };
+  const double k = 1.35;
+  Vec3 ps = squash(p, k);
+  double torso = Cone(ps, squash(fig.neck + Vec3{0, 0.02 * h, 0}, k), squash(fig.chest, k), 0.085 * h * k * 0.8, 0.1 * h * k * 0.78) / k;
+  torso = SmoothMin(torso, Cone(ps, squash(fig.chest, k), squash(fig.waist, k), 0.1 * h * k * 0.78, 0.092 * h * k * 0.8) / k,
+                    0.03 * h);
+  double shoulders = Cone(p, fig.arms[0].shoulder, fig.arms[1].shoulder, 0.05 * h, 0.05 * h);
+  torso = SmoothMin(torso, shoulders, 0.04 * h);
+
+  // Skirt: from the waist to the hem, an ellipse that widens and follows the feet.
+  double waistY = fig.waist.y, hemY = fig.base.y - fig.hem * h;
+  Vec3 feet = (fig.legs[0].ankle + fig.legs[1].ankle) * 0.5;
+  double t = Clamp01((p.y - waistY) / std::max(1.0, hemY - waistY));
+  Vec3 axis = fig.waist + (Vec3{feet.x, hemY, feet.z} - fig.waist) * t;
+  Vec3 q = p - axis;
+  double ru = Mix(0.095, fig.skirtWidth, t) * h, rw = Mix(0.075, fig.skirtDepth, t) * h;
+  double eu = Dot(q, fig.left) / ru, ew = Dot(q, fig.forward) / rw;
+  double skirt = (std::sqrt(eu * eu + ew * ew) - 1) * std::min(ru, rw) * 0.85;
+  skirt = std::max({skirt, waistY - p.y - 0.02 * h, p.y - hemY});
+  double foldDepth = 0.012 * h * SmoothStep(0.0, 0.6, t);
+  skirt -= Folds(fig, p, axis, foldDepth);
+  double robe = SmoothMin(torso, skirt, 0.06 * h);
+  if (fig.robeOverLegs)
+    for (const Figure::Leg& leg : fig.legs) {
+      Vec3 above = leg.ankle + Vec3{0, -0.02 * h, 0};
+      double thigh = Cone(p, leg.hip, leg.knee, 0.08 * h, 0.065 * h);
+      double shin = Cone(p, leg.knee, above, 0.065 * h, 0.06 * h);
+      double cover = std::min(thigh, shin);
+      cover = std::max(cover, p.y - hemY);
+      cover -= Folds(fig, p, leg.knee, 0.006 * h);
+      robe = SmoothMin(robe, cover, 0.05 * h);
+    }
+  // The mantle: over the left shoulder, across the chest to the right hip and over the skirt.
+  int robeMaterial = kRobe;
+  if (fig.look.wearsMantle) {
+    Vec3 rel = p - fig.base;
+    double u = Dot(rel, fig.left) / h, v = -rel.y / h;
+    double across = -0.18 * (v - 0.82) + 0.32 * (u - 0.08);
+    double region = std::min(across, v - 0.16);
+    if (region > 0) {
+      robeMaterial = kMantle;
+      robe -= 0.006 * h * SmoothStep(0, 0.03, region);
+    }
+  }
+  Take(best, robe, robeMaterial, index);
+
+  // Sleeves, widening toward the cuff; the left one is the mantle's when there is one.
+  for (int side = 0; side < 2; ++side) {
+    const Figure::Arm& arm = fig.arms[side];
+    Vec3 cuff = arm.wrist - arm.handDir * (0.012 * h);
+    double upper = Cone(p, arm.shoulder, arm.elbow, 0.05 * h, 0.046 * h);
+    double lower = Cone(p, arm.elbow, cuff, 0.046 * h, 0.058 * h);
+    double sleeve = SmoothMin(upper, lower, 0.02 * h);
+    sleeve -= 0.004 * h * std::sin(Dot(p - arm.elbow, arm.elbow - cuff) / (0.0015 * h * h + 1e-9) + side);
+    int material = side == 1 && fig.look.wearsMantle ? kMantle : kRobe;
+    double joined = SmoothMin(robe, sleeve, 0.025 * h);
+    Take(best, joined, sleeve < robe ? material : robeMaterial, index);
+  }
+
+  // Lower legs and feet below the hem.
+  for (const Figure::Leg& leg : fig.legs) {
+    double shin = Cone(p, leg.knee, leg.ankle, 0.04 * h, 0.03 * h);
+    shin = std::max(shin, hemY - 0.01 * h - p.y);
+    Vec3 toe = leg.ankle + fig.forward * (0.1 * h) + Vec3{0, std::min(0.03 * h, fig.base.y - leg.ankle.y - 0.012 * h), 0};
+    double foot = Cone(p, leg.ankle + fig.forward * (-0.015 * h), toe, 0.024 * h, 0.015 * h);
+    foot = SmoothMin(foot, shin, 0.015 * h);
+    Take(best, foot, fig.look.bareFeet ? kSkin : kFoot, index);
+  }
+}
+
+double BeamDistance(const Beam& beam, Vec3 p) {
+  Vec3 axis = beam.b - beam.a;
+  double len = Length(axis);
+  Vec3 ax = axis * (1 / len);
+  Vec3 side = Normalise(beam.side - ax * Dot(beam.side, ax));
+  Vec3 up = Cross(ax, side);
+  Vec3 q = p - (beam.a + beam.b) * 0.5;
+  double x = std::fabs(Dot(q, ax)) - len / 2, y = std::fabs(Dot(q, side)) - beam.halfWidth,
+         z = std::fabs(Dot(q, up)) - beam.halfDepth;
+  double outside = Length(Vec3{std::max(x, 0.0), std::max(y, 0.0), std::max(z, 0.0)});
+  return outside + std::min(std::max({x, y, z}), 0.0) - 0.4;
+}
+
+Hit SceneDistance(const FigureScene& scene, Vec3 p) {
+  Hit best;
+  for (size_t i = 0; i < scene.figures.size(); ++i) {
+    const Figure& f = scene.figures[i];
+    HeadDistance(f, int(i), p, best);
+    BodyDistance(f, int(i), p, best);
+    HandDistance(f, int(i), 0, p, best);
+    HandDistance(f, int(i), 1, p, best);
+  }
+  for (const Beam& b : scene.beams) Take(best, BeamDistance(b, p), kWood, -1);
+  return best;
+}
+
+Vec3 SceneNormal(const FigureScene& scene, Vec3 p) {
+  const double e = 0.2;
+  Vec3 k1{1, -1, -1}, k2{-1, -1, 1}, k3{-1, 1, -1}, k4{1, 1, 1};
+  Vec3 n = k1 * SceneDistance(scene, p + k1 * e).d + k2 * SceneDistance(scene, p + k2 * e).d +
+           k3 * SceneDistance(scene, p + k3 * e).d + k4 * SceneDistance(scene, p + k4 * e).d;
+  return Normalise(n);
+}
+
+Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 p, Vec3 n) {
+  if (hit.material == kWood) {
+    // Grain along the timber: fine streaks and a few darker knots.
+    const Beam* along = &scene.beams.front();
+    double bestD = 1e9;
+    for (const Beam& b : scene.beams) {
+      double d = BeamDistance(b, p);
+      if (d < bestD) bestD = d, along = &b;
+    }
+    Vec3 ax = Normalise(along->b - along->a);
+    double s = Dot(p - along->a, ax);
+    Vec3 rest = p - along->a - ax * s;
+    double across = rest.x * 0.7 + rest.y * 0.5 + rest.z * 0.6;
+    double grain = 0.8 + 0.25 * std::sin(across * 2.3 + 3 * Fbm(s / 14, across / 3, 77, 3));
+    return light.wood * grain * (0.9 + 0.2 * Fbm(s / 5, across, 78, 3));
+  }
+  const Figure& f = scene.figures[size_t(hit.figure)];
+  const FigureLook& look = f.look;
+  switch (hit.material) {
+    case kSkin: return look.skin * (0.95 + 0.1 * ValueNoise(p.x / 3, p.y / 3, look.seed));
+    case kHair: {
+      // Strands run down the hair; a sheen where the hair faces the light.
+      double strands = ValueNoise(p.x / (f.headSize * 0.06) + p.z / (f.headSize * 0.06), p.y / (f.headSize * 0.5), look.seed + 1);
+      return look.hair * (0.75 + 0.5 * strands);
+    }
+    case kRobe: return look.robe * (0.94 + 0.1 * Fbm(p.x / 6, p.y / 10, look.seed + 2, 3));
+    case kMantle: return look.mantle * (0.92 + 0.14 * Fbm(p.x / 6, p.y / 10, look.seed + 3, 3));
+    case kFoot: return Hex(0x4a3020);
+    case kEye: {
+      if (f.headSize < 24) return Hex(0x1a100c);
+      // Large heads: white of the eye with a dark iris looking the way the head does.
+      HeadFrame h = FrameOf(f);
+      double side = Dot(p - h.c, h.l) > 0 ? 1 : -1;
+      Vec3 centre = h.At(0.125 * side, 0.0, 0.3);
+      Vec3 look3 = Normalise(h.f + h.l * (-0.12 * side));
+      double facing = Dot(Normalise(p - centre), look3);
+      if (facing > 0.93) return Hex(0x0a0604);
+      if (facing > 0.8) return Hex(0x4a2a18);
+      return Hex(0xd8ccc0);
+    }
+    default: return Hex(0xff00ff);
+  }
+  (void)n;
+}
+
+double SoftShadow(const FigureScene& scene, Vec3 p, Vec3 dir, double maxT) {
+  double res = 1, t = 0.8;
+  for (int i = 0; i < 40 && t < maxT; ++i) {
+    double d = SceneDistance(scene, p + dir * t).d;
+    if (d < 0.05) return 0;
+    res = std::min(res, 5 * d / t);
+    t += std::max(0.4, d * 0.9);
+  }
+  return Clamp01(res);
+}
+
+double Occlusion(const FigureScene& scene, Vec3 p, Vec3 n, double scale) {
+  double occ = 0, weight = 1;
+  for (int i = 1; i <= 4; ++i) {
+    double dist = scale * i;
+    double d = SceneDistance(scene, p + n * dist).d;
+    occ += (dist - d) / scale * weight;
+    weight *= 0.55;
+  }
+  return Clamp01(1 - 0.22 * occ);
+}
+
+Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 p, double size) {
+  Vec3 n = SceneNormal(scene, p);
+  Rgb albedo = Albedo(scene, light, hit, p, n);
+  Vec3 l = Normalise(light.toLight);
+  double lambert = Dot(n, l);
+  bool cloth = hit.material == kRobe || hit.material == kMantle;
+  double diffuse = cloth ? Clamp01((lambert + 0.2) / 1.2) : Clamp01(lambert);
+  double shadow = 1;
+  if (diffuse > 0) shadow = 1 - light.shadows * (1 - SoftShadow(scene, p + n * 0.5, l, size * 0.8));
+  double ao = Occlusion(scene, p, n, std::max(0.4, size * 0.012));
+  Rgb ambient = light.sky * (0.55 + 0.45 * Clamp01(-n.y)) + light.ground * (0.5 + 0.5 * Clamp01(n.y));
+  Rgb col = albedo * (ambient * ao + light.key * (diffuse * shadow));
+  // Rim light on the silhouette's edges facing the back light.
+  double edge = 1 - Clamp01(-n.z);
+  double rx = light.rimFrom.x, ry = light.rimFrom.y, rl = std::hypot(rx, ry) + 1e-9;
+  double nl = std::hypot(n.x, n.y) + 1e-9;
+  double toward = Clamp01((n.x * rx + n.y * ry) / rl / nl);
+  col = col + light.rim * (edge * edge * edge * toward * (cloth ? 0.9 : 1.1));
+  // A little sheen on skin and hair.
+  Vec3 half = Normalise(l + Vec3{0, 0, -1});
+  double gloss = std::pow(Clamp01(Dot(n, half)), hit.material == kSkin ? 18.0 : 30.0);
+  if (hit.material == kSkin || hit.material == kHair || hit.material == kEye)
+    col = col + light.key * (gloss * 0.18 * shadow);
+  return col;
+}
+
+}  // namespace
+
+Vec3 FigurePoint(const Figure& f, LocalPoint p) {
+  return f.base + f.left * (p.u * f.height) + Vec3{0, -p.v * f.height, 0} + f.forward * (p.w * f.height);
+}
+
+namespace {
+Vec3 FigureDirection(const Figure& f, LocalPoint p) {
+  return Normalise(f.left * p.u + Vec3{0, -p.v, 0} + f.forward * p.w);
+}
+}  // namespace
+
+Figure PlaceFigure(const Pose& pose, double x, double footY, double height, double yaw, const FigureLook& look, double z) {
+  Figure f;
+  f.height = height;
+  f.base = {x, footY, z};
+  f.forward = {std::sin(yaw), 0, -std::cos(yaw)};
+  f.left = {std::cos(yaw), 0, std::sin(yaw)};
+  f.head = FigurePoint(f, pose.head);
+  double hy = yaw + pose.headTurn, t = pose.headTilt;
+  f.headForward = {std::sin(hy) * std::cos(t), std::sin(t), -std::cos(hy) * std::cos(t)};
+  f.headLeft = {std::cos(hy), 0, std::sin(hy)};
+  f.headUp = Cross(f.headForward, f.headLeft);
+  f.headSize = 0.133 * height;
+  f.neck = FigurePoint(f, pose.neck);
+  f.chest = FigurePoint(f, pose.chest);
+  f.waist = FigurePoint(f, pose.waist);
+  for (int side = 0; side < 2; ++side) {
+    const ArmPose& a = pose.arms[side];
+    Figure::Arm& arm = f.arms[side];
+    arm.shoulder = FigurePoint(f, a.shoulder);
+    arm.elbow = FigurePoint(f, a.elbow);
+    arm.wrist = FigurePoint(f, a.wrist);
+    arm.handDir = FigureDirection(f, a.handDir);
+    Vec3 palm = FigureDirection(f, a.palm);
+    arm.palm = Normalise(palm - arm.handDir * Dot(palm, arm.handDir));
+    arm.hand = a.hand;
+    f.legs[side] = {FigurePoint(f, pose.legs[side].hip), FigurePoint(f, pose.legs[side].knee),
+                    FigurePoint(f, pose.legs[side].ankle)};
+  }
+  f.hem = pose.hem;
+  f.skirtWidth = pose.skirtWidth;
+  f.skirtDepth = pose.skirtDepth;
+  f.robeOverLegs = pose.robeOverLegs;
+  f.look = look;
+  return f;
+}
+
+Pose StandingPose() {
+  Pose p;
+  for (int side = 0; side < 2; ++side) {
+    double s = side == 0 ? -1 : 1;
+    ArmPose& a = p.arms[side];
+    a.shoulder = {0.105 * s, 0.815, 0};
+    a.elbow = {0.14 * s, 0.63, -0.01};
+    a.wrist = {0.13 * s, 0.47, 0.03};
+    a.handDir = {0.05 * s, -1, 0.15};
+    a.palm = {-s, 0, 0};
+    a.hand = HandShape::kRelaxed;
+    p.legs[side] = {{0.055 * s, 0.5, 0}, {0.055 * s, 0.28, 0.01}, {0.06 * s, 0.045, 0}};
+  }
+  p.robeOverLegs = false;
+  return p;
+}
+
+Pose WalkingPose(double stride) {
+  Pose p = StandingPose();
+  p.head = {0, 0.92, 0.03};
+  p.neck = {0, 0.83, 0.015};
+  p.chest = {0, 0.72, 0.01};
+  p.legs[0] = {{-0.05, 0.5, 0.0}, {-0.05, 0.28, 0.09 * stride}, {-0.055, 0.045, 0.17 * stride}};
+  p.legs[1] = {{0.05, 0.5, 0.0}, {0.05, 0.27, -0.05 * stride}, {0.055, 0.06 + 0.03 * stride, -0.16 * stride}};
+  p.arms[0].elbow = {-0.14, 0.63, -0.06 * stride};
+  p.arms[0].wrist = {-0.13, 0.48, -0.1 * stride};
+  p.arms[1].elbow = {0.14, 0.63, 0.05 * stride};
+  p.arms[1].wrist = {0.12, 0.49, 0.13 * stride};
+  p.arms[1].handDir = {0.0, -1, 0.4 * stride};
+  p.skirtDepth = 0.11 + 0.1 * stride;
+  p.robeOverLegs = true;
+  return p;
+}
+
+Pose KneelingPrayerPose() {
+  Pose p;
+  p.head = {0, 0.745, 0.05};
+  p.neck = {0, 0.655, 0.03};
+  p.chest = {0, 0.55, 0.02};
+  p.waist = {0, 0.38, 0};
+  p.headTilt = -0.35;
+  for (int side = 0; side < 2; ++side) {
+    double s = side == 0 ? -1 : 1;
+    ArmPose& a = p.arms[side];
+    a.shoulder = {0.1 * s, 0.64, 0.02};
+    a.elbow = {0.1 * s, 0.49, 0.1};
+    a.wrist = {0.012 * s, 0.56, 0.19};
+    a.handDir = {0, 1, 0.35};
+    a.palm = {-s, 0, 0};
+    a.hand = HandShape::kOpen;
+    p.legs[side] = {{0.06 * s, 0.33, 0.0}, {0.065 * s, 0.04, 0.09}, {0.06 * s, 0.035, -0.19}};
+  }
+  p.hem = 0.0;
+  p.skirtWidth = 0.15;
+  p.skirtDepth = 0.2;
+  p.robeOverLegs = true;
+  return p;
+}
+
+Pose ArmsRaisedPose(double spread) {
+  Pose p = StandingPose();
+  p.headTilt = -0.3;
+  for (int side = 0; side < 2; ++side) {
+    double s = side == 0 ? -1 : 1;
+    ArmPose& a = p.arms[side];
+    a.elbow = {(0.17 + 0.06 * spread) * s, 0.9, 0.02};
+    a.wrist = {(0.2 + 0.13 * spread) * s, 1.0 + 0.02 * (1 - spread), 0.04};
+    a.handDir = {0.35 * spread * s, 1, 0.05};
+    a.palm = {0, 0, 1};
+    a.hand = HandShape::kOpen;
+  }
+  return p;
+}
+
+Pose HealingPose() {
+  Pose p = StandingPose();
+  p.head = {0, 0.925, 0.02};
+  p.headTilt = 0.3;
+  ArmPose& a = p.arms[0];
+  a.elbow = {-0.13, 0.7, 0.14};
+  a.wrist = {-0.1, 0.66, 0.3};
+  a.handDir = {0.05, -0.3, 1};
+  a.palm = {0, -1, 0.2};
+  a.hand = HandShape::kOpen;
+  return p;
+}
+
+Pose CarryingPose() {
+  Pose p = WalkingPose(0.9);
+  p.waist = {0, 0.54, 0.02};
+  p.chest = {0, 0.7, 0.07};
+  p.neck = {0, 0.8, 0.12};
+  p.head = {0, 0.87, 0.17};
+  p.headTilt = 0.25;
+  ArmPose& r = p.arms[0];
+  r.shoulder = {-0.1, 0.79, 0.1};
+  r.elbow = {-0.17, 0.72, 0.2};
+  r.wrist = {-0.12, 0.83, 0.22};
+  r.handDir = {0.2, 0.6, 0.6};
+  r.palm = {1, 0, 0};
+  r.hand = HandShape::kGrip;
+  ArmPose& l = p.arms[1];
+  l.shoulder = {0.1, 0.79, 0.1};
+  l.elbow = {0.12, 0.66, 0.2};
+  l.wrist = {0.02, 0.74, 0.3};
+  l.handDir = {-0.4, 0.6, 0.6};
+  l.palm = {-1, 0, 0};
+  l.hand = HandShape::kGrip;
+  return p;
+}
+
+void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples) {
+  if (scene.figures.empty() && scene.beams.empty()) return;
+  double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9, z0 = 1e9, z1 = -1e9, size = 0;
+  auto grow = [&](Vec3 v, double r) {
+    x0 = std::min(x0, v.x - r), x1 = std::max(x1, v.x + r);
+    y0 = std::min(y0, v.y - r), y1 = std::max(y1, v.y + r);
+    z0 = std::min(z0, v.z - r), z1 = std::max(z1, v.z + r);
+  };
+  for (const Figure& f : scene.figures) {
+    double r = 0.25 * f.height;
+    size = std::max(size, f.height);
+    for (Vec3 v : {f.head, f.base, f.chest, f.waist}) grow(v, r);
+    for (const Figure::Arm& a : f.arms)
+      for (Vec3 v : {a.shoulder, a.elbow, a.wrist}) grow(v, 0.15 * f.height);
+    for (const Figure::Leg& l : f.legs) grow(l.ankle, 0.2 * f.height);
+  }
+  for (const Beam& b : scene.beams) {
+    double r = std::max(b.halfWidth, b.halfDepth) * 1.5 + 2;
+    grow(b.a, r), grow(b.b, r);
+    size = std::max(size, Length(b.b - b.a));
+  }
+  int ix0 = std::max(0, int(std::floor(x0))), ix1 = std::min(canvas.width - 1, int(std::ceil(x1)));
+  int iy0 = std::max(0, int(std::floor(y0))), iy1 = std::min(canvas.height - 1, int(std::ceil(y1)));
+  for (int y = iy0; y <= iy1; ++y)
+    for (int x = ix0; x <= ix1; ++x) {
+      Rgb sum;
+      int hits = 0;
+      for (int sy = 0; sy < samples; ++sy)
+        for (int sx = 0; sx < samples; ++sx) {
+          Vec3 p{x + (sx + 0.5) / samples, y + (sy + 0.5) / samples, z0};
+          for (int i = 0; i < 140 && p.z < z1; ++i) {
+            Hit hit = SceneDistance(scene, p);
+            if (hit.d < 0.02) {
+              if (hit.material != kNone) {
+                sum = sum + Shade(scene, light, hit, p, size);
+                ++hits;
+              }
+              break;
+            }
+            p.z += std::max(0.02, hit.d * 0.8);
+          }
+        }
+      if (hits == 0) continue;
+      double n = samples * samples;
+      Rgb& dst = canvas.At(x, y);
+      dst = dst * (1 - hits / n) + sum * (1.0 / n);
+    }
+}
+
+void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX) {
+  Vec3 feet = (f.legs[0].ankle + f.legs[1].ankle) * 0.5;
+  double cx = feet.x, cy = f.base.y, rx = 0.22 * f.height * stretchX, ry = 0.035 * f.height + 1;
+  int x0 = std::max(0, int(cx - rx * 1.5)), x1 = std::min(canvas.width - 1, int(cx + rx * 1.5));
+  int y0 = std::max(0, int(cy - ry * 2)), y1 = std::min(canvas.height - 1, int(cy + ry * 2));
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+      double k = Clamp01(1 - std::sqrt(dx * dx + dy * dy));
+      canvas.At(x, y) = canvas.At(x, y) * (1 - strength * k * k * (3 - 2 * k));
+    }
+}
