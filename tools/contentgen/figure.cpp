@@ -102,7 +102,7 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     back = std::max(back, (f - (look.veil ? 0.1 : -0.08)) * s);
     hair = SmoothMin(hair, back, 0.06 * s);
     for (int side = -1; side <= 1; side += 2) {
-      double lock = Cone(p, h.At(0.3 * side, 0.12, 0.0), h.At((look.veil ? 0.38 : 0.3) * side, -0.62, -0.12), 0.08 * s,
+      double lock = Cone(p, h.At(0.3 * side, 0.12, -0.08), h.At((look.veil ? 0.38 : 0.3) * side, -0.62, -0.2), 0.08 * s,
                          (look.veil ? 0.14 : 0.09) * s);
       hair = SmoothMin(hair, lock, 0.05 * s);
     }
@@ -181,8 +181,7 @@ double Folds(const Figure& fig, Vec3 p, Vec3 axis, double depth) {
 
 void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   double h = fig.height;
-  Vec3 mid = (fig.chest + fig.base) * 0.5;
-  double bound = Length(p - mid) - 0.75 * h;
+  double bound = Cone(p, fig.neck, fig.base + Vec3{0, -0.05 * h, 0}, 0.32 * h, 0.32 * h);
   if (bound > best.d) {
     Take(best, bound, kNone, -1);
     return;
@@ -191,11 +190,14 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   auto squash = [&](Vec3 v, double k) { return v + fig.forward * (Dot(v - fig.base, fig.forward) * (k - 1)); };
   const double k = 1.35;
   Vec3 ps = squash(p, k);
-  double torso = Cone(ps, squash(fig.neck + Vec3{0, 0.02 * h, 0}, k), squash(fig.chest, k), 0.085 * h * k * 0.8, 0.1 * h * k * 0.78) / k;
-  torso = SmoothMin(torso, Cone(ps, squash(fig.chest, k), squash(fig.waist, k), 0.1 * h * k * 0.78, 0.092 * h * k * 0.8) / k,
+  Vec3 chestTop = fig.neck + (fig.chest - fig.neck) * 0.45;
+  double torso = Cone(ps, squash(chestTop, k), squash(fig.chest, k), 0.07 * h * k, 0.078 * h * k) / k;
+  torso = SmoothMin(torso, Cone(ps, squash(fig.chest, k), squash(fig.waist, k), 0.078 * h * k, 0.074 * h * k) / k,
                     0.03 * h);
-  double shoulders = Cone(p, fig.arms[0].shoulder, fig.arms[1].shoulder, 0.05 * h, 0.05 * h);
-  torso = SmoothMin(torso, shoulders, 0.04 * h);
+  // Shoulders sloping down from the collar; the collar round the neck.
+  for (const Figure::Arm& arm : fig.arms)
+    torso = SmoothMin(torso, Cone(p, fig.neck + (fig.chest - fig.neck) * 0.2, arm.shoulder, 0.035 * h, 0.042 * h), 0.035 * h);
+  torso = SmoothMin(torso, Cone(p, fig.neck, chestTop, 0.04 * h, 0.06 * h), 0.02 * h);
 
   // Skirt: from the waist to the hem, an ellipse that widens and follows the feet.
   double waistY = fig.waist.y, hemY = fig.base.y - fig.hem * h;
@@ -208,7 +210,7 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   double skirt = (std::sqrt(eu * eu + ew * ew) - 1) * std::min(ru, rw) * 0.85;
   skirt = std::max({skirt, waistY - p.y - 0.02 * h, p.y - hemY});
   double foldDepth = 0.012 * h * SmoothStep(0.0, 0.6, t);
-  skirt -= Folds(fig, p, axis, foldDepth);
+  if (skirt - foldDepth < std::min(best.d, torso) + 0.06 * h) skirt -= Folds(fig, p, axis, foldDepth);
   double robe = SmoothMin(torso, skirt, 0.06 * h);
   if (fig.robeOverLegs)
     for (const Figure::Leg& leg : fig.legs) {
@@ -217,19 +219,22 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
       double shin = Cone(p, leg.knee, above, 0.065 * h, 0.06 * h);
       double cover = std::min(thigh, shin);
       cover = std::max(cover, p.y - hemY);
-      cover -= Folds(fig, p, leg.knee, 0.006 * h);
       robe = SmoothMin(robe, cover, 0.05 * h);
     }
-  // The mantle: over the left shoulder, across the chest to the right hip and over the skirt.
+  // The mantle: a cloak over the back and the left shoulder, across the chest to the right hip,
+  // its lower edge a little above the robe's hem.
   int robeMaterial = kRobe;
   if (fig.look.wearsMantle) {
     Vec3 rel = p - fig.base;
-    double u = Dot(rel, fig.left) / h, v = -rel.y / h;
-    double across = -0.18 * (v - 0.82) + 0.32 * (u - 0.08);
-    double region = std::min(across, v - 0.16);
+    double u = Dot(rel, fig.left) / h, v = -rel.y / h, w = Dot(rel, fig.forward) / h;
+    double waistV = -(fig.waist.y - fig.base.y) / h;
+    double across = -0.18 * (v - (waistV + 0.27)) + 0.32 * (u - 0.07);
+    double back = -(w - Dot(fig.waist - fig.base, fig.forward) / h) - 0.01 + 0.12 * (waistV + 0.3 - v);
+    double lower = v - (fig.hem + 0.09 + 0.025 * std::sin(u * 45 + w * 30));
+    double region = std::min(std::max(across, back), lower);
     if (region > 0) {
       robeMaterial = kMantle;
-      robe -= 0.006 * h * SmoothStep(0, 0.03, region);
+      robe -= 0.007 * h * SmoothStep(0, 0.02, region);
     }
   }
   Take(best, robe, robeMaterial, index);
@@ -238,10 +243,10 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   for (int side = 0; side < 2; ++side) {
     const Figure::Arm& arm = fig.arms[side];
     Vec3 cuff = arm.wrist - arm.handDir * (0.012 * h);
-    double upper = Cone(p, arm.shoulder, arm.elbow, 0.05 * h, 0.046 * h);
-    double lower = Cone(p, arm.elbow, cuff, 0.046 * h, 0.058 * h);
+    double upper = Cone(p, arm.shoulder, arm.elbow, 0.042 * h, 0.04 * h);
+    double lower = Cone(p, arm.elbow, cuff, 0.04 * h, 0.05 * h);
     double sleeve = SmoothMin(upper, lower, 0.02 * h);
-    sleeve -= 0.004 * h * std::sin(Dot(p - arm.elbow, arm.elbow - cuff) / (0.0015 * h * h + 1e-9) + side);
+    if (sleeve < best.d + 0.01 * h) sleeve -= 0.0025 * h * std::sin(Dot(p - arm.elbow, Normalise(arm.elbow - cuff)) / (0.02 * h) + side);
     int material = side == 1 && fig.look.wearsMantle ? kMantle : kRobe;
     double joined = SmoothMin(robe, sleeve, 0.025 * h);
     Take(best, joined, sleeve < robe ? material : robeMaterial, index);
@@ -275,8 +280,8 @@ Hit SceneDistance(const FigureScene& scene, Vec3 p) {
   Hit best;
   for (size_t i = 0; i < scene.figures.size(); ++i) {
     const Figure& f = scene.figures[i];
-    HeadDistance(f, int(i), p, best);
     BodyDistance(f, int(i), p, best);
+    HeadDistance(f, int(i), p, best);
     HandDistance(f, int(i), 0, p, best);
     HandDistance(f, int(i), 1, p, best);
   }
@@ -339,11 +344,11 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
 
 double SoftShadow(const FigureScene& scene, Vec3 p, Vec3 dir, double maxT) {
   double res = 1, t = 0.8;
-  for (int i = 0; i < 40 && t < maxT; ++i) {
+  for (int i = 0; i < 16 && t < maxT; ++i) {
     double d = SceneDistance(scene, p + dir * t).d;
     if (d < 0.05) return 0;
     res = std::min(res, 5 * d / t);
-    t += std::max(0.4, d * 0.9);
+    t += std::max(0.6, d);
   }
   return Clamp01(res);
 }
@@ -367,7 +372,7 @@ Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 
   bool cloth = hit.material == kRobe || hit.material == kMantle;
   double diffuse = cloth ? Clamp01((lambert + 0.2) / 1.2) : Clamp01(lambert);
   double shadow = 1;
-  if (diffuse > 0) shadow = 1 - light.shadows * (1 - SoftShadow(scene, p + n * 0.5, l, size * 0.8));
+  if (diffuse > 0.02) shadow = 1 - light.shadows * (1 - SoftShadow(scene, p + n * 0.5, l, size * 0.8));
   double ao = Occlusion(scene, p, n, std::max(0.4, size * 0.012));
   Rgb ambient = light.sky * (0.55 + 0.45 * Clamp01(-n.y)) + light.ground * (0.5 + 0.5 * Clamp01(n.y));
   Rgb col = albedo * (ambient * ao + light.key * (diffuse * shadow));
@@ -408,7 +413,7 @@ Figure PlaceFigure(const Pose& pose, double x, double footY, double height, doub
   f.headForward = {std::sin(hy) * std::cos(t), std::sin(t), -std::cos(hy) * std::cos(t)};
   f.headLeft = {std::cos(hy), 0, std::sin(hy)};
   f.headUp = Cross(f.headForward, f.headLeft);
-  f.headSize = 0.133 * height;
+  f.headSize = 0.14 * height;
   f.neck = FigurePoint(f, pose.neck);
   f.chest = FigurePoint(f, pose.chest);
   f.waist = FigurePoint(f, pose.waist);
@@ -567,29 +572,75 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
   }
   int ix0 = std::max(0, int(std::floor(x0))), ix1 = std::min(canvas.width - 1, int(std::ceil(x1)));
   int iy0 = std::max(0, int(std::floor(y0))), iy1 = std::min(canvas.height - 1, int(std::ceil(y1)));
+  // March one ray; returns the hit (material kNone for a miss) and the closest approach.
+  auto march = [&](double px, double py, Vec3& at, double& closest) {
+    Vec3 p{px, py, z0};
+    closest = 1e9;
+    for (int i = 0; i < 160 && p.z < z1; ++i) {
+      Hit hit = SceneDistance(scene, p);
+      closest = std::min(closest, hit.d);
+      if (hit.d < 0.05) {
+        at = p;
+        return hit;
+      }
+      p.z += std::max(0.05, hit.d * 0.8);
+    }
+    return Hit{};
+  };
+  std::vector<Hit> hits(size_t(samples * samples));
+  std::vector<Vec3> points(hits.size());
+  std::vector<Rgb> colours(hits.size());
   for (int y = iy0; y <= iy1; ++y)
     for (int x = ix0; x <= ix1; ++x) {
+      // A pixel whose centre ray passes well clear of everything is empty.
+      Vec3 at;
+      double closest;
+      march(x + 0.5, y + 0.5, at, closest);
+      if (closest > 1.0) continue;
+      // Four rays first: a pixel inside one surface is shaded once; edges get the full grid.
       Rgb sum;
-      int hits = 0;
+      int count = 0;
+      Hit quad[4];
+      Vec3 quadAt[4];
+      bool same = true;
+      for (int k = 0; k < 4; ++k) {
+        quad[k] = march(x + 0.25 + 0.5 * (k & 1), y + 0.25 + 0.5 * (k >> 1), quadAt[k], closest);
+        same = same && quad[k].material != kNone && quad[k].material == quad[0].material && quad[k].figure == quad[0].figure;
+      }
+      if (same || samples <= 2) {
+        if (!same) {
+          for (int k = 0; k < 4; ++k)
+            if (quad[k].material != kNone) {
+              sum = sum + Shade(scene, light, quad[k], quadAt[k], size) * 0.25;
+              ++count;
+            }
+          Rgb& dst = canvas.At(x, y);
+          dst = dst * (1 - count / 4.0) + sum;
+          continue;
+        }
+        canvas.At(x, y) = Shade(scene, light, quad[0], quadAt[0], size);
+        continue;
+      }
       for (int sy = 0; sy < samples; ++sy)
         for (int sx = 0; sx < samples; ++sx) {
-          Vec3 p{x + (sx + 0.5) / samples, y + (sy + 0.5) / samples, z0};
-          for (int i = 0; i < 140 && p.z < z1; ++i) {
-            Hit hit = SceneDistance(scene, p);
-            if (hit.d < 0.02) {
-              if (hit.material != kNone) {
-                sum = sum + Shade(scene, light, hit, p, size);
-                ++hits;
-              }
+          size_t k = size_t(sy * samples + sx);
+          hits[k] = march(x + (sx + 0.5) / samples, y + (sy + 0.5) / samples, points[k], closest);
+          if (hits[k].material == kNone) continue;
+          // Shade each surface once per pixel; the samples only measure how much of it is seen.
+          size_t first = k;
+          for (size_t j = 0; j < k; ++j)
+            if (hits[j].material == hits[k].material && hits[j].figure == hits[k].figure) {
+              first = j;
               break;
             }
-            p.z += std::max(0.02, hit.d * 0.8);
-          }
+          colours[k] = first == k ? Shade(scene, light, hits[k], points[k], size) : colours[first];
+          sum = sum + colours[k];
+          ++count;
         }
-      if (hits == 0) continue;
+      if (count == 0) continue;
       double n = samples * samples;
       Rgb& dst = canvas.At(x, y);
-      dst = dst * (1 - hits / n) + sum * (1.0 / n);
+      dst = dst * (1 - count / n) + sum * (1.0 / n);
     }
 }
 

@@ -52,7 +52,7 @@ struct LegPose {
 struct Pose {
   LocalPoint head{0, 0.93, 0.0}, neck{0, 0.84, -0.005}, chest{0, 0.73, 0}, waist{0, 0.56, 0};
   double headTurn = 0;   // radians, added to the body's yaw
-  double headTilt = 0;   // radians, positive looks down
+  double headTilt = 0.12;  // radians, positive looks down
   ArmPose arms[2];       // 0 the right arm, 1 the left
   LegPose legs[2];       // 0 the right leg, 1 the left
   double hem = 0.03;     // height of the robe's hem above the ground

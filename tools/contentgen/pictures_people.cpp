@@ -42,73 +42,191 @@ Rgb NightSky(double x, double y, uint32_t seed) {
 }  // namespace
 
 void PaintVkHeals(Canvas& c) {
-  // The healing: his hand on a kneeling man, light where they meet. The show lifts the left 91
-  // columns into view, so the two of them stand there; the crowd watches to the right.
+  // The healing: he reaches out his hand over a kneeling man, light where they meet. The show
+  // lifts the left 91 columns into view, so the two of them stand there; the crowd watches to
+  // the right.
   Paint(c, [](double x, double y) {
     Rgb col = Gradient({{0, Hex(0x2a2030)}, {0.6, Hex(0x8a6a5a)}, {1, Hex(0xc8a078)}}, y / 179.0);
-    double wall = 70 + (std::fmod(x, 38) < 2 ? 0 : 0);
-    if (y > wall) col = Mix(col, Mix(Hex(0xa88a6a), Hex(0x5a4a3a), (y - wall) / 109) * (0.75 + 0.3 * Fbm(x / 6, y / 6, 451, 4)), Coverage(wall - y));
+    double wall = 70;
+    if (y > wall) {
+      // Courses of sun-dried brick in the town wall.
+      double course = std::fmod(y - wall, 9) < 1 ? 0.85 : 1;
+      double joint = std::fmod(x + (int((y - wall) / 9) % 2) * 11, 22) < 1 ? 0.88 : 1;
+      Rgb brick = Mix(Hex(0xa88a6a), Hex(0x5a4a3a), (y - wall) / 109) * (0.75 + 0.3 * Fbm(x / 6, y / 6, 451, 4));
+      col = Mix(col, brick * (course * joint), Coverage(wall - y));
+    }
     double ground = 150;
     if (y > ground) col = Mix(col, Hex(0x4a3a2a) * (0.7 + 0.4 * Fbm(x / 4, y / 2, 452, 3)), Coverage(ground - y));
     return col;
   }, 2);
+  Lighting light;
+  light.toLight = {0.25, -0.65, -0.7};
+  light.key = Hex(0xffe8c8);
+  light.sky = Hex(0x403040);
+  light.ground = Hex(0x3a2a1a);
+  light.rim = Hex(0x6a5040);
+  light.rimFrom = {-1, -0.5, 0};
+  // The crowd, from the back row forward, turned toward the two.
+  static const uint32_t robes[] = {0x6a3a2a, 0x3a4a6a, 0x7a6a3a, 0x5a2a3a, 0x4a5a3a, 0x8a5a3a};
   for (int i = 0; i < 9; ++i) {
-    FigurePose p;
-    p.x = 120 + i * 24 + 8 * HashUnit(i, 0, 453), p.footY = 152 + 4 * HashUnit(i, 1, 453), p.height = 70 + 14 * HashUnit(i, 2, 453);
-    static const uint32_t robes[] = {0x5a3a2a, 0x3a4a5a, 0x6a5a3a, 0x4a2a3a};
-    AddFigure(c, p, Hex(robes[i % 4]), Hex(0xffd0a0) * 0.3, -1, -0.3);
+    FigureLook look;
+    look.robe = Hex(robes[i % 6]);
+    look.mantle = Hex(robes[(i + 3) % 6]) * 0.8;
+    look.wearsMantle = i % 3 == 0;
+    look.veil = i % 4 == 1;
+    look.beard = !look.veil && i % 2 == 0;
+    look.longHair = look.veil;
+    look.skin = Mix(Hex(0xb07850), Hex(0xd8a078), HashUnit(i, 3, 453));
+    look.hair = Hex(0x2a1a12);
+    look.seed = 460 + uint32_t(i);
+    double height = 70 + 14 * HashUnit(i, 2, 453);
+    Pose pose = StandingPose();
+    pose.headTurn = -0.3 * HashUnit(i, 4, 453);
+    if (i == 4) {
+      pose.arms[0].elbow = {-0.16, 0.68, 0.08}, pose.arms[0].wrist = {-0.08, 0.8, 0.12};
+      pose.arms[0].handDir = {0.3, 1, 0.2}, pose.arms[0].hand = HandShape::kOpen;
+    }
+    FigureScene one;
+    one.figures.push_back(PlaceFigure(pose, 124 + i * 23 + 8 * HashUnit(i, 0, 453), 152 + 4 * HashUnit(i, 1, 453), height,
+                                      -0.9 - 0.5 * HashUnit(i, 5, 453), look));
+    GroundShadow(c, one.figures[0], 0.3, 1.4);
+    RenderFigures(c, one, light, 2);
   }
-  FigurePose kneeler;
-  kneeler.x = 74, kneeler.footY = 172, kneeler.height = 92, kneeler.kneel = 1, kneeler.lean = -0.06;
-  AddFigure(c, kneeler, Hex(0x5a4a3a), Hex(0xffe0a0), -1, -0.5);
-  FigurePose him;
-  him.x = 26, him.footY = 172, him.height = 140, him.armForward = 0.55;
-  AddFigure(c, him, Hex(0xe0d8cc), Hex(0xfff4d8), 1, -0.5, 0.05);
-  AddLight(c, 76, 104, 30, Hex(0xfff0c0));
+  // The man on his knees, turned up toward him, hands lifted.
+  FigureLook poor;
+  poor.robe = Hex(0x8a7050);
+  poor.skin = Hex(0xb88058);
+  poor.hair = Hex(0x2a1c14);
+  poor.longHair = false;
+  poor.seed = 455;
+  Pose kneel = KneelingPrayerPose();
+  kneel.headTilt = -0.45;
+  for (int side = 0; side < 2; ++side) {
+    double s = side == 0 ? -1 : 1;
+    kneel.arms[side].elbow = {0.13 * s, 0.5, 0.12};
+    kneel.arms[side].wrist = {0.09 * s, 0.6, 0.23};
+    kneel.arms[side].handDir = {0.1 * s, 0.8, 0.5};
+    kneel.arms[side].palm = {0, 0.5, 1};
+  }
+  FigureScene two;
+  two.figures.push_back(PlaceFigure(kneel, 70, 174, 112, -1.15, poor));
+  // He stands over him, the right hand held out.
+  FigureLook him;
+  him.robe = Hex(0xe8e0d4);
+  him.mantle = Hex(0x9a2a22);
+  him.wearsMantle = true;
+  him.seed = 456;
+  Pose heal = HealingPose();
+  heal.arms[0].elbow = {-0.13, 0.67, 0.11};
+  heal.arms[0].wrist = {-0.1, 0.665, 0.25};
+  heal.arms[0].handDir = {0.05, -0.45, 1};
+  two.figures.push_back(PlaceFigure(heal, 24, 174, 150, 1.05, him));
+  GroundShadow(c, two.figures[0], 0.35, 1.2);
+  GroundShadow(c, two.figures[1], 0.35, 1.0);
+  RenderFigures(c, two, light);
+  AddLight(c, 60, 80, 24, Hex(0xfff0c0));
 }
 
 void PaintTovan7(Canvas& c) {
-  // He walks ahead on the road toward the light, leading the way.
-  Paint(c, [](double x, double y) {
+  // He walks ahead on the road toward the light and reaches his hand back: follow me. He stands
+  // to the right, clear of the caption over the middle of the picture.
+  auto roadCentre = [](double t) { return 160 + 150 * std::pow(t, 1.5); };
+  Paint(c, [&](double x, double y) {
     Rgb col = DawnSky(x, y, 160, 78);
     double horizon = 84;
     if (y > horizon) {
       double t = (y - horizon) / 95;
       Rgb field = Mix(Hex(0x8a7a4a), Hex(0x3a3a1a), t) * (0.7 + 0.4 * Fbm(x / (3 + 20 * (1 - t)), y / 2, 371, 3));
-      double roadHalf = 3 + t * 70;
-      double road = std::fabs(x - 160 - 10 * t * t) - roadHalf;
+      double roadHalf = 2 + t * 62;
+      double road = std::fabs(x - roadCentre(t)) - roadHalf;
       Rgb dust = Mix(Hex(0xe8c8a0), Hex(0x8a6a4a), t) * (0.85 + 0.2 * Fbm(x / 3, y / 2, 372, 3));
+      // Two worn ruts along the road.
+      double rut = std::fabs(std::fabs(x - roadCentre(t)) - roadHalf * 0.45) / (0.5 + roadHalf * 0.08);
+      dust = dust * (1 - 0.15 * Clamp01(1 - rut));
       col = Mix(field, dust, Coverage(road));
       col = Screen(col, Hex(0xffe0a0) * (0.6 * Glow(x, y, 160, horizon, 50)));
     }
     return col;
   }, 2);
-  FigurePose f;
-  f.x = 168, f.footY = 150, f.height = 62, f.lean = 0.02;
-  AddFigure(c, f, Hex(0x3a2a2a), Hex(0xffd8a0), 0, -1);
+  FigureLook look;
+  look.robe = Hex(0xe4dccc);
+  look.mantle = Hex(0x3a4a7a);
+  look.wearsMantle = true;
+  look.seed = 71;
+  // Striding up the road, he turns his head to us; one hand shows the way, the other calls.
+  Pose pose = WalkingPose(1.0);
+  pose.hem = 0.06;
+  pose.headTurn = 1.1;
+  pose.headTilt = 0.05;
+  ArmPose& call = pose.arms[1];
+  call.elbow = {0.13, 0.64, -0.12};
+  call.wrist = {0.15, 0.57, -0.27};
+  call.handDir = {0.15, -0.25, -1};
+  call.palm = {0.95, 0.3, -0.37};
+  call.hand = HandShape::kOpen;
+  ArmPose& lead = pose.arms[0];
+  lead.elbow = {-0.12, 0.71, 0.13};
+  lead.wrist = {-0.11, 0.8, 0.28};
+  lead.handDir = {0, 0.25, 1};
+  lead.palm = {0.3, -1, 0};
+  lead.hand = HandShape::kOpen;
+  FigureScene scene;
+  scene.figures.push_back(PlaceFigure(pose, 268, 164, 106, -1.95, look));
+  Lighting light;
+  light.toLight = {-0.65, -0.45, -0.45};
+  light.key = Hex(0xffd8a0);
+  light.sky = Hex(0x6a5a70);
+  light.ground = Hex(0x5a4a30);
+  light.rim = Hex(0xfff0c0);
+  light.rimFrom = {-1, -0.2, 0};
+  GroundShadow(c, scene.figures[0], 0.35, 1.3);
+  RenderFigures(c, scene, light);
 }
 
 void PaintTovan10(Canvas& c) {
-  // Gethsemane: he kneels at a rock among the olive trees under the moon.
+  // Gethsemane: he kneels at a rock among the olive trees, hands joined, looking up under the moon.
   Paint(c, [](double x, double y) {
     Rgb col = NightSky(x, y, 401);
     col = Screen(col, Hex(0xc8d8ff) * (0.6 * Glow(x, y, 250, 36, 60)));
     double moon = CircleDistance(x, y, 250, 36, 11);
     col = Mix(col, Mix(Hex(0xf4f4e8), Hex(0xc8c8b8), Fbm(x / 4, y / 4, 402, 3)), Coverage(moon));
     double ground = 146 + (Fbm(x / 25, 0.2, 403, 3) - 0.5) * 10;
-    for (double t : {30.0, 92.0, 236.0, 296.0}) {
+    for (double t : {30.0, 92.0, 250.0, 304.0}) {
       double k = TreeCoverage(x, y, t, ground + 2, 78 + 12 * std::sin(t), uint32_t(404 + t));
       double moonlit = Clamp01(0.5 + (x - t) / 60 + (100 - y) / 80) * Fbm(x / 2.5, y / 2.5, 405, 3);
       col = Mix(col, Mix(Hex(0x0a1220), Hex(0x3a5a7a), moonlit * 0.8), k);
     }
     if (y > ground) col = Mix(col, Hex(0x080c14) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 406, 3)), Coverage(ground - y));
-    double rock = EllipseDistance(x, y, 190, 146, 34, 18);
-    if (rock < 1) col = Mix(col, Mix(Hex(0x1a2230), Hex(0x6a7a98), Clamp01((220 - x) / 70 * 0.5 + (140 - y) / 20)), Coverage(rock));
+    // The rock he prays at: a flat-topped boulder, moonlit on its top, its face in shadow.
+    double n = 4 * (Fbm(x / 10, y / 10, 407, 4) - 0.5);
+    double rock = PolygonDistance(x, y, {{144, 164}, {147, 120}, {158, 109}, {198, 106}, {226, 116}, {240, 164}}) + n;
+    if (rock < 1) {
+      double top = 1 - SmoothStep(110, 121, y + n * 1.5);
+      double right = SmoothStep(218, 234, x - n);
+      double crack = Clamp01(1 - std::fabs(Fbm(x / 30, y / 12, 409, 3) - 0.5) * 30) * SmoothStep(116, 124, y);
+      double lit = Clamp01(0.08 + 0.7 * top + 0.22 * right * (1 - top) + 0.18 * Fbm(x / 4, y / 4, 408, 4) - 0.12 * crack);
+      col = Mix(col, Mix(Hex(0x080a12), Hex(0x8a98b4), lit), Coverage(rock));
+    }
     return col;
   }, 2);
-  FigurePose f;
-  f.x = 148, f.footY = 154, f.height = 66, f.kneel = 1, f.lean = 0.06;
-  AddFigure(c, f, Hex(0x1a2434), Hex(0xc8d8ff), 1, -1);
+  FigureLook look;
+  look.robe = Hex(0xd0ccc4);
+  look.mantle = Hex(0x7a2420);
+  look.wearsMantle = true;
+  look.seed = 41;
+  Pose pose = KneelingPrayerPose();
+  for (ArmPose& a : pose.arms) a.wrist.v = 0.48, a.wrist.w = 0.22, a.elbow.v = 0.43, a.elbow.w = 0.08;
+  FigureScene scene;
+  scene.figures.push_back(PlaceFigure(pose, 132, 160, 104, 1.2, look));
+  Lighting light;
+  light.toLight = {0.65, -0.6, -0.45};
+  light.key = Hex(0xb8c8f0);
+  light.sky = Hex(0x1c2438);
+  light.ground = Hex(0x080a10);
+  light.rim = Hex(0x8aa0d0);
+  light.rimFrom = {1, -0.8, 0};
+  GroundShadow(c, scene.figures[0], 0.5, 1.2);
+  RenderFigures(c, scene, light);
 }
 
 void PaintTovan12(Canvas& c) {
