@@ -211,7 +211,7 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   skirt = std::max({skirt, waistY - p.y - 0.02 * h, p.y - hemY});
   double foldDepth = 0.012 * h * SmoothStep(0.0, 0.6, t);
   if (skirt - foldDepth < std::min(best.d, torso) + 0.06 * h) skirt -= Folds(fig, p, axis, foldDepth);
-  double robe = SmoothMin(torso, skirt, 0.06 * h);
+  double robe = SmoothMin(torso, skirt, 0.035 * h);
   if (fig.robeOverLegs)
     for (const Figure::Leg& leg : fig.legs) {
       Vec3 above = leg.ankle + Vec3{0, -0.02 * h, 0};
@@ -368,11 +368,19 @@ Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 
   Vec3 n = SceneNormal(scene, p);
   Rgb albedo = Albedo(scene, light, hit, p, n);
   Vec3 l = Normalise(light.toLight);
+  double reach = size * 0.8, falloff = 1;
+  if (light.pointRange > 0) {
+    Vec3 toPoint = light.pointAt - p;
+    reach = Length(toPoint);
+    l = toPoint * (1 / (reach + 1e-9));
+    falloff = 1 / (1 + (reach / light.pointRange) * (reach / light.pointRange));
+  }
   double lambert = Dot(n, l);
   bool cloth = hit.material == kRobe || hit.material == kMantle;
   double diffuse = cloth ? Clamp01((lambert + 0.2) / 1.2) : Clamp01(lambert);
   double shadow = 1;
-  if (diffuse > 0.02) shadow = 1 - light.shadows * (1 - SoftShadow(scene, p + n * 0.5, l, size * 0.8));
+  diffuse *= falloff;
+  if (diffuse > 0.02) shadow = 1 - light.shadows * (1 - SoftShadow(scene, p + n * 0.5, l, std::min(reach, size * 0.8)));
   double ao = Occlusion(scene, p, n, std::max(0.4, size * 0.012));
   Rgb ambient = light.sky * (0.55 + 0.45 * Clamp01(-n.y)) + light.ground * (0.5 + 0.5 * Clamp01(n.y));
   Rgb col = albedo * (ambient * ao + light.key * (diffuse * shadow));
@@ -386,7 +394,7 @@ Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 
   Vec3 half = Normalise(l + Vec3{0, 0, -1});
   double gloss = std::pow(Clamp01(Dot(n, half)), hit.material == kSkin ? 18.0 : 30.0);
   if (hit.material == kSkin || hit.material == kHair || hit.material == kEye)
-    col = col + light.key * (gloss * 0.18 * shadow);
+    col = col + light.key * (gloss * 0.18 * shadow * falloff);
   return col;
 }
 
@@ -443,7 +451,7 @@ Pose StandingPose() {
   for (int side = 0; side < 2; ++side) {
     double s = side == 0 ? -1 : 1;
     ArmPose& a = p.arms[side];
-    a.shoulder = {0.105 * s, 0.815, 0};
+    a.shoulder = {0.1 * s, 0.8, 0};
     a.elbow = {0.14 * s, 0.63, -0.01};
     a.wrist = {0.13 * s, 0.47, 0.03};
     a.handDir = {0.05 * s, -1, 0.15};
@@ -482,7 +490,7 @@ Pose KneelingPrayerPose() {
   for (int side = 0; side < 2; ++side) {
     double s = side == 0 ? -1 : 1;
     ArmPose& a = p.arms[side];
-    a.shoulder = {0.1 * s, 0.64, 0.02};
+    a.shoulder = {0.095 * s, 0.625, 0.02};
     a.elbow = {0.1 * s, 0.49, 0.1};
     a.wrist = {0.012 * s, 0.56, 0.19};
     a.handDir = {0, 1, 0.35};

@@ -109,6 +109,9 @@ struct Lighting {
   Vec3 rimFrom{1, -0.3, 0};    // screen direction (x, y) the rim light comes from
   double shadows = 0.8;        // how dark cast shadows are, 0..1
   Rgb wood = Hex(0x6a4a2e);
+  // A point light (a fire) instead of the distant key light when pointRange > 0.
+  Vec3 pointAt;
+  double pointRange = 0;
 };
 
 struct FigureScene {

@@ -150,7 +150,7 @@ void PaintTovan7(Canvas& c) {
   }, 2);
   FigureLook look;
   look.robe = Hex(0xe4dccc);
-  look.mantle = Hex(0x3a4a7a);
+  look.mantle = Hex(0x8a2620);
   look.wearsMantle = true;
   look.seed = 71;
   // Striding up the road, he turns his head to us; one hand shows the way, the other calls.
@@ -230,28 +230,63 @@ void PaintTovan10(Canvas& c) {
 }
 
 void PaintTovan12(Canvas& c) {
-  // He carries the cross up the hill against a burning sky.
+  // He carries the cross up the hill against a burning sky, bent under it, both hands on the
+  // timber over his shoulder, its foot dragging on the ground behind him.
   Paint(c, [](double x, double y) {
     Rgb col = Gradient({{0, Hex(0x2a0c14)}, {0.5, Hex(0x8a2a1a)}, {0.85, Hex(0xf08a3a)}}, y / 179.0);
     double cloud = CloudDensity(x, y * 1.5, 421, 55, 0.5);
     col = Mix(col, Hex(0x3a0c10), cloud * 0.7);
     col = Screen(col, Hex(0xffc080) * (0.8 * Glow(x, y, 90, 120, 60)));
     double slope = 168 - (x - 20) * 0.22 + (Fbm(x / 14, 0.5, 422, 3) - 0.5) * 5;
-    if (y > slope) col = Mix(col, Hex(0x140808), Coverage(slope - y));
+    if (y > slope) col = Mix(col, Hex(0x1a0c0a) * (0.7 + 0.5 * Fbm(x / 4, y / 3, 423, 3)), Coverage(slope - y));
     return col;
   }, 2);
-  FigurePose f;
-  f.x = 160, f.footY = 168 - 140 * 0.22, f.height = 70, f.lean = 0.1;
-  double fx = f.x, fy = f.footY;
-  PaintOver(c, [&](double x, double y) {
-    // The beam rests on his shoulder and trails down behind him.
-    double beam = CapsuleDistance(x, y, {fx - 34, fy + 2}, {fx + 40, fy - 70}, 3.2);
-    double cross = CapsuleDistance(x, y, {fx + 10, fy - 58}, {fx + 42, fy - 40}, 3.0);
-    return Coverage(std::min({FigureDistance(f, x, y), beam, cross}));
-  }, [&](double x, double y) {
-    double l = RobeLight(f, x, y, -1, 0.2);
-    return Screen(Hex(0x120808) * (0.4 + 0.6 * l), Hex(0xffa060) * Clamp01(l - 0.65) * 2);
-  }, 3);
+  const double footX = 160, footY = 168 - (footX - 20) * 0.22, height = 96;
+  Pose pose = CarryingPose();
+  // The timber in the figure's frame: resting on the right shoulder, rising ahead of him.
+  const double rise = 0.7;  // radians above the horizontal
+  LocalPoint rest{0.1, 0.86, 0.08};
+  auto along = [&](double t) {
+    return LocalPoint{rest.u + 0.03 * t, rest.v + std::sin(rise) * t, rest.w + std::cos(rise) * t};
+  };
+  pose.head = {0, 0.86, 0.19};
+  pose.neck = {0, 0.79, 0.13};
+  pose.chest = {0, 0.69, 0.08};
+  for (int side = 0; side < 2; ++side) pose.arms[side].shoulder = {side ? 0.1 : -0.1, 0.78, 0.1};
+  // The far hand holds the timber over the shoulder; the near arm hangs forward, weary.
+  ArmPose& r = pose.arms[0];
+  r.elbow = {-0.14, 0.62, 0.15};
+  r.wrist = {-0.12, 0.5, 0.24};
+  r.handDir = {0.05, -1, 0.45};
+  r.palm = {1, 0, 0};
+  r.hand = HandShape::kRelaxed;
+  ArmPose& l = pose.arms[1];
+  LocalPoint gripL = along(0.14);
+  l.wrist = {gripL.u + 0.02, gripL.v - 0.035, gripL.w + 0.02};
+  l.elbow = {0.19, 0.77, 0.15};
+  l.handDir = {-0.3, 0.8, 0.4};
+  FigureLook look;
+  look.robe = Hex(0xd8cfc0);
+  look.seed = 121;
+  FigureScene scene;
+  scene.figures.push_back(PlaceFigure(pose, footX, footY, height, 1.2, look));
+  const Figure& f = scene.figures[0];
+  Vec3 top = FigurePoint(f, along(0.6)), foot = FigurePoint(f, along(-1.7));
+  Vec3 axis = Normalise(top - foot);
+  Vec3 roll = Normalise(f.left * std::cos(0.6) + Cross(axis, f.left) * std::sin(0.6));
+  Vec3 joint = FigurePoint(f, along(0.38));
+  scene.beams.push_back({foot, top, roll, 0.045 * height, 0.04 * height});
+  scene.beams.push_back({joint - roll * (0.42 * height), joint + roll * (0.42 * height), axis, 0.04 * height, 0.038 * height});
+  Lighting light;
+  light.toLight = {-0.45, -0.6, -0.65};
+  light.key = Hex(0xffb070);
+  light.sky = Hex(0x5a2a28);
+  light.ground = Hex(0x2a1010);
+  light.rim = Hex(0xffc080);
+  light.rimFrom = {-1, 0.1, 0};
+  light.wood = Hex(0x5a3a22);
+  GroundShadow(c, f, 0.4, 1.2);
+  RenderFigures(c, scene, light);
 }
 
 void PaintTovan3(Canvas& c) {
@@ -261,18 +296,62 @@ void PaintTovan3(Canvas& c) {
     col = Screen(col, Hex(0xffd090) * (0.8 * Glow(x, y, 250, 96, 60)));
     double ridge = RidgeRow(x, 110, 6, 50, 331);
     if (y > ridge) col = Mix(col, Hex(0x5a3a4a), Coverage(ridge - y));
-    // Walls, towers and a domed temple.
-    double wall = 104 - ((int(x) / 7) % 2 ? 2 : 0) - (std::fmod(x + 13, 41) < 9 ? 9 : 0);
-    if (x > 150 && x < 310 && y > wall) col = Mix(col, Hex(0x4a2a3a) * 0.9, Coverage(wall - y));
-    double dome = EllipseDistance(x, y, 232, 92, 14, 12);
-    if (dome < 1 && y < 104) col = Mix(col, Hex(0x8a5a4a), Coverage(dome));
+    // The city on its hill: houses crowding up behind the wall, towers, and the temple with its
+    // dome catching the sun; a few windows already lit.
+    if (x > 140 && x < 316) {
+      int lot = int((x - 140) / 9);
+      double roof = 96 - 14 * HashUnit(lot, 0, 334) * SmoothStep(140, 200, x) * SmoothStep(316, 270, x);
+      double house = roof - y;
+      double templeBody = BoxDistance(x, y, 212, 78, 252, 110);
+      double dome = EllipseDistance(x, y, 232, 78, 15, 14);
+      double pinnacle = BoxDistance(x, y, 231, 60, 233, 66);
+      double tower = 1e9;
+      for (double tx : {152.0, 188.0, 274.0, 306.0}) tower = std::min(tower, BoxDistance(x, y, tx - 5, 86, tx + 5, 110));
+      double crenel = std::fmod(x, 6) < 3 ? 2 : 0;
+      double wall = BoxDistance(x, y, 144, 100 - crenel, 312, 114);
+      double city = std::min({std::max(house, y - 112), templeBody, tower, wall});
+      double domeOnly = std::min(dome, pinnacle);
+      if (std::min(city, domeOnly) < 1) {
+        Rgb stone = Mix(Hex(0x3a2232), Hex(0x5a3440), Clamp01((114 - y) / 30));
+        Rgb face = stone * (0.85 + 0.25 * HashUnit(lot, 1, 334));
+        double window = (HashUnit(int(x / 3), int(y / 4), 335) > 0.97 && std::fmod(x, 3) < 1.6 && std::fmod(y, 4) < 2 && y < 112) ? 1 : 0;
+        face = Mix(face, Hex(0xffc060), window * 0.9);
+        if (domeOnly < city) {
+          double lit = Clamp01(0.3 + (x - 226) / 16 + (80 - y) / 24);
+          face = Mix(Hex(0x6a3a2a), Hex(0xffd080), lit);
+        }
+        col = Mix(col, face, Coverage(std::min(city, domeOnly)));
+      }
+    }
     double near = 142 + (x < 120 ? -8 : 0) * (1 - SmoothStep(60, 140, x)) + (Fbm(x / 12, 0.4, 332, 3) - 0.5) * 6;
     if (y > near) col = Mix(col, Hex(0x1a1014) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 333, 3)), Coverage(near - y));
     return col;
   }, 2);
-  FigurePose f;
-  f.x = 78, f.footY = 138, f.height = 86;
-  AddFigure(c, f, Hex(0x2a1a22), Hex(0xffb070), 1, -0.3);
+  // He stands on the hill in the last light, his hand held out toward the city.
+  FigureLook look;
+  look.robe = Hex(0xd8d0c4);
+  look.mantle = Hex(0x8a2620);
+  look.wearsMantle = true;
+  look.seed = 31;
+  Pose pose = StandingPose();
+  pose.headTilt = 0.08;
+  ArmPose& out = pose.arms[0];
+  out.elbow = {-0.16, 0.68, 0.1};
+  out.wrist = {-0.15, 0.64, 0.26};
+  out.handDir = {-0.1, 0.15, 1};
+  out.palm = {0, 0.6, 0.4};
+  out.hand = HandShape::kOpen;
+  FigureScene scene;
+  scene.figures.push_back(PlaceFigure(pose, 76, 140, 96, 1.3, look));
+  Lighting light;
+  light.toLight = {0.8, -0.3, -0.4};
+  light.key = Hex(0xffb070);
+  light.sky = Hex(0x4a3048);
+  light.ground = Hex(0x2a1418);
+  light.rim = Hex(0xffc890);
+  light.rimFrom = {1, -0.2, 0};
+  GroundShadow(c, scene.figures[0], 0.4, 1.2);
+  RenderFigures(c, scene, light);
 }
 
 void PaintTovan5(Canvas& c) {
@@ -291,22 +370,96 @@ void PaintTovan5(Canvas& c) {
     col = Screen(col, Hex(0xff8a30) * (1.2 * Glow(x, y, 160, 150, 70)));
     return col;
   }, 2);
+  // His friends sit round the fire, hands held to its warmth; he sits across it, facing us,
+  // his hands open, the firelight on every face.
+  Lighting light;
+  light.key = Hex(0xffa050) * 1.6;
+  light.pointAt = {160, 122, -22};
+  light.pointRange = 70;
+  light.sky = Hex(0x141c34);
+  light.ground = Hex(0x3a1c0a);
+  light.rim = Hex(0x5a6a9a);
+  light.rimFrom = {0, -1, 0};
+  light.shadows = 0.6;
   struct Friend {
-    double x, foot, h, kneel;
+    double x, foot, height, yaw, z;
+    uint32_t robe;
+    bool beard;
   };
-  for (Friend p : {Friend{70, 160, 60, 0.6}, Friend{112, 150, 50, 0.7}, Friend{212, 150, 52, 0.7}, Friend{252, 162, 58, 0.6}}) {
-    FigurePose f;
-    f.x = p.x, f.footY = p.foot, f.height = p.h, f.kneel = p.kneel;
-    AddFigure(c, f, Hex(0x1a1210), Hex(0xff9a50), (160 - p.x) / 80, 0.1);
+  const Friend friends[] = {{62, 166, 104, 1.35, -22, 0x4a3a5a, true}, {104, 152, 90, 0.9, -2, 0x6a4a2a, false},
+                            {218, 152, 90, -0.95, -2, 0x3a4a3a, true}, {260, 166, 104, -1.35, -22, 0x5a2a22, true}};
+  for (int i = 0; i < 4; ++i) {
+    const Friend& p = friends[i];
+    FigureLook look;
+    look.robe = Hex(p.robe);
+    look.beard = p.beard;
+    look.longHair = i % 2 == 1;
+    look.hair = i == 2 ? Hex(0x5a5048) : Hex(0x2a1a10);
+    look.skin = Hex(0xc08a60);
+    look.seed = 350 + uint32_t(i);
+    Pose pose = KneelingPrayerPose();
+    pose.headTilt = 0.15;
+    for (int side = 0; side < 2; ++side) {
+      double s = side == 0 ? -1 : 1;
+      pose.arms[side].elbow = {0.12 * s, 0.48, 0.12};
+      pose.arms[side].wrist = {0.08 * s, 0.5, 0.27};
+      pose.arms[side].handDir = {0.1 * s, 0.4, 1};
+      pose.arms[side].palm = {0, 0, 1};
+    }
+    FigureScene one;
+    one.figures.push_back(PlaceFigure(pose, p.x, p.foot, p.height, p.yaw, look, p.z));
+    RenderFigures(c, one, light);
   }
-  FigurePose him;
-  him.x = 160, him.footY = 176, him.height = 80, him.kneel = 0.5;
-  AddFigure(c, him, Hex(0x140e0c), Hex(0xffb060), 0, -1);
-  // The fire between them.
-  PaintOver(c, [](double x, double y) {
-    double flame = EllipseDistance(x, y + 0.02 * (y - 150) * (y - 150) * 0, 160, 146, 7, 14);
-    return Coverage(flame + 3 * (Fbm(x / 3, y / 4, 355, 3) - 0.5)) * SmoothStep(160, 152, y);
-  }, [](double x, double y) { return Mix(Hex(0xfff0a0), Hex(0xff5010), Clamp01((154 - y) / 16 + std::fabs(x - 160) / 10)); });
+  FigureLook look;
+  look.robe = Hex(0xd8d0c4);
+  look.mantle = Hex(0x8a2620);
+  look.wearsMantle = true;
+  look.seed = 359;
+  Pose pose = KneelingPrayerPose();
+  pose.headTilt = 0.1;
+  for (int side = 0; side < 2; ++side) {
+    double s = side == 0 ? -1 : 1;
+    pose.arms[side].elbow = {0.15 * s, 0.47, 0.08};
+    pose.arms[side].wrist = {0.17 * s, 0.5, 0.22};
+    pose.arms[side].handDir = {0.3 * s, 0.3, 1};
+    pose.arms[side].palm = {0, 1, 0.3};
+    pose.arms[side].hand = HandShape::kOpen;
+  }
+  FigureScene scene;
+  pose.headTurn = -0.25;
+  scene.figures.push_back(PlaceFigure(pose, 160, 142, 100, 0.45, look, 12));
+  RenderFigures(c, scene, light);
+  // The fire between them: crossed logs with glowing ends, tongues of flame, sparks.
+  auto logs = [](double x, double y) {
+    return std::min(CapsuleDistance(x, y, {143, 156}, {176, 150}, 2.6), CapsuleDistance(x, y, {146, 149}, {178, 157}, 2.4));
+  };
+  PaintOver(c, [&](double x, double y) { return Coverage(logs(x, y)); },
+            [&](double x, double y) {
+              double ember = Clamp01(1 - std::fabs(x - 160) / 14) * (0.6 + 0.4 * Fbm(x / 2, y / 2, 356, 2));
+              return Mix(Hex(0x2a140a), Hex(0xff7020), ember * SmoothStep(157, 150, y));
+            });
+  auto flame = [](double x, double y) {
+    double best = 1e9;
+    for (int i = 0; i < 5; ++i) {
+      double fx = 152 + i * 4 + 3 * (HashUnit(i, 0, 357) - 0.5), top = 126 + 12 * HashUnit(i, 1, 357) + std::fabs(i - 2) * 4;
+      double t = Clamp01((y - top) / (152 - top));
+      double half = 1 + 5.5 * std::sqrt(t) * (1 - 0.6 * t * t);
+      double sway = 2.5 * std::sin((152 - y) / 5 + i) * (1 - t);
+      best = std::min(best, std::max(std::fabs(x - fx - sway) - half, std::max(top - y, y - 153)));
+    }
+    return best + 1.5 * (Fbm(x / 3, y / 5, 355, 3) - 0.5);
+  };
+  PaintOver(c, [&](double x, double y) { return Coverage(flame(x, y) * 1.5); },
+            [&](double x, double y) {
+              double heat = Clamp01(-flame(x, y) / 4) * SmoothStep(118, 150, y);
+              return Mix(Mix(Hex(0xc02008), Hex(0xff8a20), SmoothStep(0, 0.4, heat)), Hex(0xfff4c0), SmoothStep(0.45, 1, heat));
+            },
+            3);
+  for (int i = 0; i < 14; ++i) {
+    int sx = int(150 + 20 * HashUnit(i, 2, 358)), sy = int(96 + 30 * HashUnit(i, 3, 358));
+    c.At(sx, sy) = Screen(c.At(sx, sy), Hex(0xffb050) * (0.5 + 0.5 * HashUnit(i, 4, 358)));
+  }
+  AddLight(c, 160, 140, 34, Hex(0xff9040) * 0.7);
 }
 
 void PaintTovan1(Canvas& c) {
