@@ -5,7 +5,7 @@
 
 namespace {
 
-enum Material { kSkin, kHair, kRobe, kMantle, kEye, kFoot, kWood, kNone };
+enum Material { kSkin, kHair, kRobe, kMantle, kEye, kFoot, kWood, kLip, kNone };
 
 struct Hit {
   double d = 1e9;
@@ -74,35 +74,45 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   for (int side = -1; side <= 1; side += 2) {
     double cheek = Sphere(p, h.At(0.16 * side, -0.08, 0.2), 0.11 * s);
     skin = SmoothMin(skin, cheek, 0.05 * s);
+    double nostril = Sphere(p, h.At(0.045 * side, -0.17, 0.4), 0.035 * s);
+    skin = SmoothMin(skin, nostril, 0.02 * s);
     double socket = Sphere(p, h.At(0.125 * side, 0.0, 0.37), 0.07 * s);
     skin = SmoothMax(skin, -socket, 0.03 * s);
     double ear = Ellipsoid(p, h.At(0.32 * side, -0.02, -0.08), hl, hu, hf, Vec3{0.05, 0.12, 0.08} * s);
     skin = SmoothMin(skin, ear, 0.03 * s);
+    // Lids over the eyeball, so the eye shows as an almond, not a ball.
+    double upperLid = Ellipsoid(p, h.At(0.125 * side, 0.03, 0.295), hl, hu, hf, Vec3{0.072, 0.04, 0.055} * s);
+    double lowerLid = Ellipsoid(p, h.At(0.125 * side, -0.05, 0.29), hl, hu, hf, Vec3{0.068, 0.025, 0.05} * s);
+    skin = std::min(skin, std::min(upperLid, lowerLid));
   }
   double neck = Cone(p, h.At(0, -0.25, -0.1), fig.neck, 0.15 * s, 0.17 * s);
   skin = SmoothMin(skin, neck, 0.06 * s);
   Take(best, skin, kSkin, index);
   for (int side = -1; side <= 1; side += 2) {
-    double eye = Sphere(p, h.At(0.125 * side, 0.0, 0.3), 0.06 * s);
+    double eye = Sphere(p, h.At(0.125 * side, 0.0, 0.29), 0.055 * s);
     Take(best, eye, kEye, index);
+    double eyebrow = Cone(p, h.At(0.04 * side, 0.1, 0.37), h.At(0.2 * side, 0.085, 0.31), 0.02 * s, 0.016 * s);
+    Take(best, eyebrow, kHair, index);
   }
+  Take(best, Ellipsoid(p, h.At(0, -0.33, 0.335), hl, hu, hf, Vec3{0.075, 0.03, 0.04} * s), kLip, index);
 
-  // Hair or head cloth: a shell over the skull that leaves the face open, falling behind the
-  // neck to the shoulders, and framing the cheeks.
+  // Hair or head cloth: a shell over the skull that leaves the face open, parted in the middle,
+  // falling behind the neck to the shoulders and framing the cheeks.
   const FigureLook& look = fig.look;
   double grow = look.veil ? 0.08 : 0.045;
   double shell = Ellipsoid(p, h.At(0, 0.1, -0.08), hl, hu, hf, Vec3{0.33 + grow, 0.42 + grow, 0.42 + grow} * s);
-  double hairline = 0.22 - 0.25 * a * a;
-  double faceOpen = std::max(0.1 - f, b - hairline) * s;  // negative over the face
+  double hairline = 0.33 - 1.6 * a * a;
+  double faceOpen = std::max(-0.02 + 0.12 * b - f, b - hairline) * s;  // negative over the face
   if (look.veil) faceOpen = std::max(0.02 - f, b - 0.24) * s;
   double hair = SmoothMax(shell, -faceOpen, 0.03 * s);
+  if (!look.veil) hair += 0.02 * s * Clamp01(1 - std::fabs(a) / 0.05) * SmoothStep(0.0, 0.2, f + 0.1) * SmoothStep(0.2, 0.4, b);
   if (look.longHair || look.veil) {
     double fall = look.veil ? 0.42 : 0.3;
     double back = Cone(p, h.At(0, 0.05, -0.2), h.At(0, -0.75, -0.3), 0.3 * s, fall * s);
     back = std::max(back, (f - (look.veil ? 0.1 : -0.08)) * s);
     hair = SmoothMin(hair, back, 0.06 * s);
     for (int side = -1; side <= 1; side += 2) {
-      double lock = Cone(p, h.At(0.3 * side, 0.12, -0.08), h.At((look.veil ? 0.38 : 0.3) * side, -0.62, -0.2), 0.08 * s,
+      double lock = Cone(p, h.At(0.3 * side, 0.12, -0.08), h.At((look.veil ? 0.38 : 0.31) * side, -0.62, -0.2), 0.08 * s,
                          (look.veil ? 0.14 : 0.09) * s);
       hair = SmoothMin(hair, lock, 0.05 * s);
     }
@@ -110,14 +120,18 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   int hairMaterial = look.veil ? kMantle : kHair;
   Take(best, hair, hairMaterial, index);
   if (look.beard) {
-    double jaw = Ellipsoid(p, h.At(0, -0.24, 0.1), hl, hu, hf, Vec3{0.29, 0.33, 0.31} * s);
-    double below = (b + 0.13 + 0.25 * std::max(0.0, f - 0.1)) * s;  // under the cheeks and the mouth
+    double jaw = Ellipsoid(p, h.At(0, -0.25, 0.1), hl, hu, hf, Vec3{0.28, 0.32, 0.3} * s);
+    double below = (b + 0.14 + 0.3 * std::max(0.0, f - 0.12)) * s;  // under the cheeks and the mouth
     double beard = SmoothMax(jaw, below, 0.04 * s);
-    double chin = Ellipsoid(p, h.At(0, -0.52, 0.22), hl, hu, hf, Vec3{0.16, 0.13, 0.13} * s);
+    double chin = Ellipsoid(p, h.At(0, -0.52, 0.2), hl, hu, hf, Vec3{0.15, 0.14, 0.13} * s);
     beard = SmoothMin(beard, chin, 0.06 * s);
-    double moustache = Cone(p, h.At(-0.13, -0.3, 0.36), h.At(0.13, -0.3, 0.36), 0.04 * s, 0.04 * s);
-    moustache = std::min(moustache, Cone(p, h.At(0, -0.24, 0.43), h.At(0, -0.31, 0.4), 0.04 * s, 0.045 * s));
-    beard = SmoothMin(beard, moustache, 0.04 * s);
+    // The moustache falls from under the nose round the corners of the mouth.
+    for (int side = -1; side <= 1; side += 2)
+      beard = SmoothMin(beard, Cone(p, h.At(0.01 * side, -0.24, 0.42), h.At(0.12 * side, -0.34, 0.32), 0.035 * s, 0.03 * s),
+                        0.03 * s);
+    // The lower lip shows between moustache and beard.
+    double mouth = Ellipsoid(p, h.At(0, -0.35, 0.37), hl, hu, hf, Vec3{0.07, 0.028, 0.08} * s);
+    beard = SmoothMax(beard, -mouth, 0.01 * s);
     Take(best, beard, kHair, index);
   }
 }
@@ -196,7 +210,7 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
                     0.03 * h);
   // Shoulders sloping down from the collar; the collar round the neck.
   for (const Figure::Arm& arm : fig.arms)
-    torso = SmoothMin(torso, Cone(p, fig.neck + (fig.chest - fig.neck) * 0.2, arm.shoulder, 0.035 * h, 0.042 * h), 0.035 * h);
+    torso = SmoothMin(torso, Cone(p, fig.neck + (fig.chest - fig.neck) * 0.2, arm.shoulder, 0.033 * h, 0.038 * h), 0.035 * h);
   torso = SmoothMin(torso, Cone(p, fig.neck, chestTop, 0.04 * h, 0.06 * h), 0.02 * h);
 
   // Skirt: from the waist to the hem, an ellipse that widens and follows the feet.
@@ -243,8 +257,8 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   for (int side = 0; side < 2; ++side) {
     const Figure::Arm& arm = fig.arms[side];
     Vec3 cuff = arm.wrist - arm.handDir * (0.012 * h);
-    double upper = Cone(p, arm.shoulder, arm.elbow, 0.042 * h, 0.04 * h);
-    double lower = Cone(p, arm.elbow, cuff, 0.04 * h, 0.05 * h);
+    double upper = Cone(p, arm.shoulder, arm.elbow, 0.036 * h, 0.033 * h);
+    double lower = Cone(p, arm.elbow, cuff, 0.033 * h, 0.044 * h);
     double sleeve = SmoothMin(upper, lower, 0.02 * h);
     if (sleeve < best.d + 0.01 * h) sleeve -= 0.0025 * h * std::sin(Dot(p - arm.elbow, Normalise(arm.elbow - cuff)) / (0.02 * h) + side);
     int material = side == 1 && fig.look.wearsMantle ? kMantle : kRobe;
@@ -318,13 +332,18 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
   switch (hit.material) {
     case kSkin: return look.skin * (0.95 + 0.1 * ValueNoise(p.x / 3, p.y / 3, look.seed));
     case kHair: {
-      // Strands run down the hair; a sheen where the hair faces the light.
-      double strands = ValueNoise(p.x / (f.headSize * 0.06) + p.z / (f.headSize * 0.06), p.y / (f.headSize * 0.5), look.seed + 1);
-      return look.hair * (0.75 + 0.5 * strands);
+      // Strands run down from the parting and the chin.
+      HeadFrame h = FrameOf(f);
+      Vec3 q = p - h.c;
+      double a = Dot(q, h.l) / h.s, b = Dot(q, h.u) / h.s, fw = Dot(q, h.f) / h.s;
+      double across = std::atan2(a, fw + 0.6) * 9 + Fbm(a * 3, b * 3, look.seed + 4, 2) * 2;
+      double strands = ValueNoise(across * 2.2, b * 2.5, look.seed + 1);
+      return look.hair * (0.7 + 0.6 * strands);
     }
     case kRobe: return look.robe * (0.94 + 0.1 * Fbm(p.x / 6, p.y / 10, look.seed + 2, 3));
     case kMantle: return look.mantle * (0.92 + 0.14 * Fbm(p.x / 6, p.y / 10, look.seed + 3, 3));
     case kFoot: return Hex(0x4a3020);
+    case kLip: return Mix(look.skin, Hex(0x8a3a30), 0.45);
     case kEye: {
       if (f.headSize < 24) return Hex(0x1a100c);
       // Large heads: white of the eye with a dark iris looking the way the head does.
@@ -333,9 +352,9 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
       Vec3 centre = h.At(0.125 * side, 0.0, 0.3);
       Vec3 look3 = Normalise(h.f + h.l * (-0.12 * side));
       double facing = Dot(Normalise(p - centre), look3);
-      if (facing > 0.93) return Hex(0x0a0604);
-      if (facing > 0.8) return Hex(0x4a2a18);
-      return Hex(0xd8ccc0);
+      if (facing > 0.95) return Hex(0x0a0604);
+      if (facing > 0.78) return Hex(0x3a2214);
+      return Hex(0xb8aca0);
     }
     default: return Hex(0xff00ff);
   }
@@ -377,7 +396,8 @@ Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 
   }
   double lambert = Dot(n, l);
   bool cloth = hit.material == kRobe || hit.material == kMantle;
-  double diffuse = cloth ? Clamp01((lambert + 0.2) / 1.2) : Clamp01(lambert);
+  double wrap = cloth ? 0.2 : (hit.material == kSkin || hit.material == kLip ? 0.12 : 0);
+  double diffuse = Clamp01((lambert + wrap) / (1 + wrap));
   double shadow = 1;
   diffuse *= falloff;
   if (diffuse > 0.02) shadow = 1 - light.shadows * (1 - SoftShadow(scene, p + n * 0.5, l, std::min(reach, size * 0.8)));
@@ -402,6 +422,11 @@ Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 
 
 Vec3 FigurePoint(const Figure& f, LocalPoint p) {
   return f.base + f.left * (p.u * f.height) + Vec3{0, -p.v * f.height, 0} + f.forward * (p.w * f.height);
+}
+
+LocalPoint LocalOf(const Figure& f, Vec3 world) {
+  Vec3 rel = world - f.base;
+  return {Dot(rel, f.left) / f.height, -rel.y / f.height, Dot(rel, f.forward) / f.height};
 }
 
 namespace {
@@ -451,7 +476,7 @@ Pose StandingPose() {
   for (int side = 0; side < 2; ++side) {
     double s = side == 0 ? -1 : 1;
     ArmPose& a = p.arms[side];
-    a.shoulder = {0.1 * s, 0.8, 0};
+    a.shoulder = {0.092 * s, 0.8, 0};
     a.elbow = {0.14 * s, 0.63, -0.01};
     a.wrist = {0.13 * s, 0.47, 0.03};
     a.handDir = {0.05 * s, -1, 0.15};
@@ -557,7 +582,7 @@ Pose CarryingPose() {
   return p;
 }
 
-void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples) {
+void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples, bool clothInGreyRamp) {
   if (scene.figures.empty() && scene.beams.empty()) return;
   double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9, z0 = 1e9, z1 = -1e9, size = 0;
   auto grow = [&](Vec3 v, double r) {
@@ -615,6 +640,12 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
         quad[k] = march(x + 0.25 + 0.5 * (k & 1), y + 0.25 + 0.5 * (k >> 1), quadAt[k], closest);
         same = same && quad[k].material != kNone && quad[k].material == quad[0].material && quad[k].figure == quad[0].figure;
       }
+      auto isCloth = [](const Hit& h) { return h.material == kRobe || h.material == kMantle; };
+      // Cloth over at least half the pixel goes into the grey ramp at its brightness.
+      auto toGrey = [&](int cloth, int total) {
+        if (clothInGreyRamp && cloth * 2 >= total)
+          canvas.GreyAt(x, y) = std::clamp(15 * Luma(canvas.At(x, y)), 1.0, 15.0);
+      };
       if (same || samples <= 2) {
         if (!same) {
           for (int k = 0; k < 4; ++k)
@@ -624,9 +655,11 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
             }
           Rgb& dst = canvas.At(x, y);
           dst = dst * (1 - count / 4.0) + sum;
+          toGrey(int(isCloth(quad[0])) + isCloth(quad[1]) + isCloth(quad[2]) + isCloth(quad[3]), 4);
           continue;
         }
         canvas.At(x, y) = Shade(scene, light, quad[0], quadAt[0], size);
+        toGrey(isCloth(quad[0]) ? 1 : 0, 1);
         continue;
       }
       for (int sy = 0; sy < samples; ++sy)
@@ -649,6 +682,9 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
       double n = samples * samples;
       Rgb& dst = canvas.At(x, y);
       dst = dst * (1 - count / n) + sum * (1.0 / n);
+      int cloth = 0;
+      for (const Hit& h : hits) cloth += isCloth(h);
+      toGrey(cloth, samples * samples);
     }
 }
 

@@ -91,8 +91,9 @@ struct Figure {
 // viewer, +pi/2 faces right, -pi/2 left, pi away).
 Figure PlaceFigure(const Pose& pose, double x, double footY, double height, double yaw, const FigureLook& look,
                    double z = 0);
-// The world position of a point of the figure's frame (units of height, as in Pose).
+// The world position of a point of the figure's frame (units of height, as in Pose), and back.
 Vec3 FigurePoint(const Figure& f, LocalPoint p);
+LocalPoint LocalOf(const Figure& f, Vec3 world);
 
 // A squared timber (the cross): from a to b, with half its width across `side` and half its depth.
 struct Beam {
@@ -119,7 +120,9 @@ struct FigureScene {
   std::vector<Beam> beams;
 };
 
-// Renders the scene over the canvas (anti-aliased) within the rectangle of its figures.
-void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples = 3);
+// Renders the scene over the canvas (anti-aliased) within the rectangle of its figures. With
+// clothInGreyRamp the robes go into the canvas's grey layer, so they read under any palette.
+void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples = 3,
+                   bool clothInGreyRamp = false);
 // A soft contact shadow on the ground beneath a figure's feet.
 void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX = 1);

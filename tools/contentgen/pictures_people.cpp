@@ -9,16 +9,6 @@
 
 namespace {
 
-void AddFigure(Canvas& c, const FigurePose& f, Rgb robe, Rgb rimLight, double lightX, double lightY,
-               double glow = 0) {
-  PaintOver(c, [&](double x, double y) { return Coverage(FigureDistance(f, x, y)); },
-            [&](double x, double y) {
-              double l = RobeLight(f, x, y, lightX, lightY);
-              return Screen(robe * (0.3 + 0.8 * l), rimLight * (Clamp01(l - 0.6) * 2.2 + glow));
-            },
-            3);
-}
-
 // A soft halo of light around a point, screened over the picture.
 void AddLight(Canvas& c, double cx, double cy, double radius, Rgb colour) {
   for (int y = 0; y < c.height; ++y)
@@ -474,16 +464,33 @@ void PaintTovan1(Canvas& c) {
     if (y > hill) col = Mix(col, Hex(0x2a2a1a) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 314, 3)), Coverage(hill - y));
     return col;
   }, 2);
-  FigurePose f;
-  f.x = 118, f.footY = 153, f.height = 92, f.armsOpen = 0.35;
-  for (int y = 0; y < c.height; ++y)
-    for (int x = 0; x < c.width; ++x) {
-      double cover = 0;
-      for (int s = 0; s < 4; ++s) cover += Coverage(FigureDistance(f, x + 0.25 + 0.5 * (s & 1), y + 0.25 + 0.5 * (s >> 1))) / 4;
-      if (cover < 0.5) continue;
-      double l = RobeLight(f, x + 0.5, y + 0.5, 1, -0.2);
-      c.GreyAt(x, y) = 5 + 10 * l;
-    }
+  // He stands with his arms open and low, palms to us: peace be with you. The robe is set in
+  // the grey ramp, so it shows alone out of the dark when the show reveals this picture unlit.
+  FigureLook look;
+  look.robe = Hex(0xf4f0e8);
+  look.seed = 11;
+  Pose pose = StandingPose();
+  pose.headTilt = 0.05;
+  for (int side = 0; side < 2; ++side) {
+    double s = side == 0 ? -1 : 1;
+    ArmPose& a = pose.arms[side];
+    a.elbow = {0.17 * s, 0.65, 0.05};
+    a.wrist = {0.25 * s, 0.57, 0.12};
+    a.handDir = {0.55 * s, -0.3, 0.35};
+    a.palm = {0.2 * s, 0.2, 1};
+    a.hand = HandShape::kOpen;
+  }
+  FigureScene scene;
+  scene.figures.push_back(PlaceFigure(pose, 118, 153, 98, -0.35, look));
+  AddLight(c, 118, 90, 46, Hex(0xfff0d0) * 0.45);
+  Lighting light;
+  light.toLight = {0.45, -0.5, -0.75};
+  light.key = Hex(0xfff4e0);
+  light.sky = Hex(0x8a7890);
+  light.ground = Hex(0x4a3a30);
+  light.rim = Hex(0xfff0c0) * 1.3;
+  light.rimFrom = {1, 0.1, 0};
+  RenderFigures(c, scene, light, 3, true);
 }
 
 void PaintTovan6(Canvas& c) {
@@ -497,16 +504,37 @@ void PaintTovan6(Canvas& c) {
     col = Screen(col, Hex(0xfffbe8) * (1.2 * Glow(x, y, 160, 40, 60)));
     return col;
   }, 2);
-  FigurePose f;
-  f.x = 160, f.footY = 118, f.height = 76, f.armsOpen = 0.9;
-  AddFigure(c, f, Hex(0xd8d4cc), Hex(0xfffbe8), 0, -1, 0.1);
+  // Rising, his arms lifted in blessing, his face turned up into the light.
+  FigureLook look;
+  look.robe = Hex(0xf0ece4);
+  look.mantle = Hex(0x9a3428);
+  look.wearsMantle = true;
+  look.seed = 61;
+  Pose pose = ArmsRaisedPose(0.7);
+  pose.headTilt = -0.25;
+  pose.hem = 0.06;
+  pose.skirtWidth = 0.19;
+  pose.skirtDepth = 0.14;
+  for (LegPose& l : pose.legs) l.ankle.v = 0.05, l.ankle.w = -0.03;
+  FigureScene scene;
+  scene.figures.push_back(PlaceFigure(pose, 160, 122, 84, 0.2, look));
+  Lighting light;
+  light.toLight = {0.1, -0.8, -0.6};
+  light.key = Hex(0xfffbf0);
+  light.key = Hex(0xf0ece0);
+  light.sky = Hex(0x6a7aa0);
+  light.ground = Hex(0x9aa0b0);
+  light.rim = Hex(0xfffbe8) * 1.2;
+  light.rimFrom = {0, -1, 0};
+  light.shadows = 0.5;
+  RenderFigures(c, scene, light);
   // Clouds close in below his feet.
   PaintOver(c, [](double x, double y) { return CloudDensity(x, y * 2, 364, 30, 0.45) * SmoothStep(108, 130, y + 10 * Fbm(x / 20, 2, 365, 3)); },
             [](double, double y) { return Mix(Hex(0xffffff), Hex(0xa0aec8), Clamp01((y - 110) / 60)); });
 }
 
 void PaintJbig(Canvas& c) {
-  // Near: his hooded head and shoulders from behind, the sun rising before him.
+  // Near: his face in the first light, the sun rising before him.
   Paint(c, [](double x, double y) {
     Rgb col = DawnSky(x, y, 196, 96);
     col = Screen(col, Hex(0xffe0a0) * (0.6 * Rays(x, y, 196, 96, 441, 24)));
@@ -514,9 +542,35 @@ void PaintJbig(Canvas& c) {
     if (y > hills) col = Mix(col, Mix(Hex(0x7a5a6a), Hex(0x3a2a3a), (y - hills) / 60), Coverage(hills - y));
     return col;
   }, 2);
-  FigurePose f;
-  f.x = 150, f.footY = 179 + 230, f.height = 330;
-  AddFigure(c, f, Hex(0x3a2a2a), Hex(0xffd090), 0.5, -0.4);
+  // Near: his head and shoulders, turned three-quarters toward the sunrise.
+  FigureLook look;
+  look.robe = Hex(0xe0d8cc);
+  look.mantle = Hex(0x8a2620);
+  look.wearsMantle = true;
+  look.seed = 231;
+  // His arms open wide to the world: the greatest love of all.
+  Pose pose = StandingPose();
+  pose.headTilt = 0.02;
+  pose.headTurn = 0.15;
+  for (int side = 0; side < 2; ++side) {
+    double s = side == 0 ? -1 : 1;
+    ArmPose& a = pose.arms[side];
+    a.elbow = {0.2 * s, 0.74, 0.06};
+    a.wrist = {0.33 * s, 0.73, 0.1};
+    a.handDir = {s, 0.2, 0.15};
+    a.palm = {0.1 * s, 0.1, 1};
+    a.hand = HandShape::kOpen;
+  }
+  FigureScene scene;
+  scene.figures.push_back(PlaceFigure(pose, 150, 212, 196, -0.2, look));
+  Lighting light;
+  light.toLight = {0.55, -0.45, -0.7};
+  light.key = Hex(0xffe0b0);
+  light.sky = Hex(0x4a3a5a);
+  light.ground = Hex(0x3a2a2a);
+  light.rim = Hex(0xfff0c0);
+  light.rimFrom = {1, -0.3, 0};
+  RenderFigures(c, scene, light);
 }
 
 void PaintJphoto(Canvas& c) {
@@ -538,9 +592,26 @@ void PaintJphoto(Canvas& c) {
     if (x < 150 && y < 150) col = col * (1 - SmoothStep(0.82, 1.0, v));
     return col;
   }, 2);
-  FigurePose f;
-  f.x = 72, f.footY = 130, f.height = 62;
-  AddFigure(c, f, Hex(0x3a2a30), Hex(0xffd8a0), 0.4, -1);
+  // He walks along the shore in the first light, seen from the side.
+  FigureLook look;
+  look.robe = Hex(0xe0d8cc);
+  look.mantle = Hex(0x8a2620);
+  look.wearsMantle = true;
+  look.seed = 81;
+  Pose pose = WalkingPose(0.9);
+  pose.hem = 0.07;
+  pose.headTilt = 0.1;
+  FigureScene scene;
+  scene.figures.push_back(PlaceFigure(pose, 70, 132, 84, 1.45, look));
+  Lighting light;
+  light.toLight = {0.5, -0.45, -0.75};
+  light.key = Hex(0xffe0b8);
+  light.sky = Hex(0x6a5a7a);
+  light.ground = Hex(0x4a3a2a);
+  light.rim = Hex(0xfff0c0);
+  light.rimFrom = {1, -0.3, 0};
+  GroundShadow(c, scene.figures[0], 0.35, 1.3);
+  RenderFigures(c, scene, light);
   for (int y = 0; y < 150; ++y)
     for (int x = 0; x < 150; ++x) {
       double v = std::max(std::fabs(x - 74.5), std::fabs(y - 74.5)) / 75;
@@ -549,8 +620,8 @@ void PaintJphoto(Canvas& c) {
 }
 
 void PaintPeople(Canvas& c) {
-  // Men and women of every kind on the hills at evening; a man and a woman hand in hand near
-  // the top left, where the zoom looks.
+  // Men, women and children of every kind on the hills at evening; a man and a woman hand in
+  // hand near the top left, where the zoom looks.
   Paint(c, [](double x, double y) {
     Rgb col = Gradient({{0, Hex(0x3a4a8a)}, {0.5, Hex(0xd08a6a)}, {0.75, Hex(0xf8d090)}}, y / 179.0);
     col = Screen(col, Hex(0xfff0c0) * (0.9 * Glow(x, y, 230, 70, 90)));
@@ -560,30 +631,81 @@ void PaintPeople(Canvas& c) {
     if (y > mid) col = Mix(col, Mix(Hex(0x4a5a2a), Hex(0x2a3418), Clamp01((y - mid) / 50)) * (0.8 + 0.3 * Fbm(x / 4, y / 3, 153, 3)), Coverage(mid - y));
     return col;
   }, 2);
+  // The crowd on the hills, from the farthest forward.
+  Lighting light;
+  light.toLight = {0.7, -0.45, -0.55};
+  light.key = Hex(0xffd8a8);
+  light.sky = Hex(0x5a5a7a);
+  light.ground = Hex(0x2a3018);
+  light.rim = Hex(0xffe0a0) * 0.8;
+  light.rimFrom = {1, -0.4, 0};
+  static const uint32_t robes[] = {0x8a2a2a, 0x2a4a7a, 0x7a6a2a, 0x5a2a5a, 0x2a5a4a, 0x9a6a3a, 0x5a5a5a, 0xb89870};
   struct Person {
-    double x, foot, height;
-    uint32_t robe;
+    double x, foot, height, yaw;
+    int kind;  // 0 man, 1 woman, 2 child
+    uint32_t seed;
   };
-  std::vector<Person> people = {{60, 132, 58, 0x7a3a2a}, {88, 132, 52, 0x3a5a8a}};
-  for (int i = 0; i < 34; ++i) {
+  std::vector<Person> people;
+  for (int i = 0; i < 64; ++i) {
     double px = 10 + HashUnit(i, 1, 154) * 300;
     double depth = HashUnit(i, 2, 154);
     double foot = RidgeRow(px, 128, 12, 70, 152) + 6 + depth * 40;
-    if (px < 120 && foot < 150) continue;
-    static const uint32_t robes[] = {0x8a2a2a, 0x2a4a7a, 0x6a5a2a, 0x5a2a5a, 0x2a5a4a, 0x9a6a3a, 0x4a4a4a};
-    people.push_back({px, foot, 20 + depth * 26, robes[i % 7]});
+    if (px < 150 && foot > 140) continue;  // the couple's square holds only people behind them
+    int kind = HashUnit(i, 3, 154) < 0.45 ? 1 : (HashUnit(i, 3, 154) < 0.85 ? 0 : 2);
+    double height = (22 + depth * 30) * (kind == 2 ? 0.65 : (kind == 1 ? 0.93 : 1));
+    people.push_back({px, foot, height, (HashUnit(i, 4, 154) - 0.5) * 2.4, kind, uint32_t(i)});
   }
-  std::sort(people.begin() + 2, people.end(), [](const Person& a, const Person& b) { return a.foot < b.foot; });
+  std::sort(people.begin(), people.end(), [](const Person& a, const Person& b) { return a.foot < b.foot; });
   for (const Person& p : people) {
-    FigurePose f;
-    f.x = p.x, f.footY = p.foot, f.height = p.height;
-    PaintOver(c, [&](double x, double y) { return Coverage(FigureDistance(f, x, y)); },
-              [&](double x, double y) {
-                double l = RobeLight(f, x, y, 1, -0.6);
-                return Screen(Hex(p.robe) * (0.35 + 0.6 * l), Hex(0xffc080) * (0.5 * Clamp01(l - 0.7) * 2));
-              });
+    FigureLook look;
+    look.robe = Hex(robes[p.seed % 8]);
+    look.mantle = Hex(robes[(p.seed + 3) % 8]) * 0.85;
+    look.wearsMantle = p.seed % 3 == 0;
+    look.veil = p.kind == 1 && p.seed % 2 == 0;
+    look.beard = p.kind == 0 && p.seed % 4 != 1;
+    look.longHair = p.kind == 1;
+    look.hair = p.seed % 5 == 0 ? Hex(0x6a4a2a) : Hex(0x241810);
+    look.skin = Mix(Hex(0xa06a48), Hex(0xe0a880), HashUnit(int(p.seed), 5, 154));
+    look.seed = 1500 + p.seed;
+    Pose pose = p.seed % 4 == 2 ? WalkingPose(0.7) : StandingPose();
+    FigureScene one;
+    one.figures.push_back(PlaceFigure(pose, p.x, p.foot, p.height, p.yaw, look));
+    GroundShadow(c, one.figures[0], 0.3, 1.2);
+    RenderFigures(c, one, light, 2);
   }
-  // The two hold hands between them.
-  PaintOver(c, [](double x, double y) { return Coverage(CapsuleDistance(x, y, {67, 110}, {81, 111}, 2.2)); },
-            [](double, double) { return Hex(0x5a3a2a); });
+  // A man and a woman, hand in hand, in the square the show zooms into.
+  FigureLook man;
+  man.robe = Hex(0x7a4a2a);
+  man.seed = 155;
+  man.longHair = false;
+  FigureLook woman;
+  woman.robe = Hex(0x3a5a8a);
+  woman.mantle = Hex(0xd8c8a8);
+  woman.wearsMantle = true;
+  woman.beard = false;
+  woman.hair = Hex(0x4a2a16);
+  woman.skin = Hex(0xe0a880);
+  woman.seed = 156;
+  Pose hisPose = StandingPose(), herPose = StandingPose();
+  hisPose.headTurn = 0.5;
+  herPose.headTurn = -0.5;
+  Figure him = PlaceFigure(hisPose, 62, 146, 66, 0.35, man);
+  Figure her = PlaceFigure(herPose, 90, 146, 61, -0.35, woman);
+  Vec3 held{76, 146 - 0.45 * 66, -4};
+  ArmPose& his = hisPose.arms[1];
+  his.wrist = LocalOf(him, held + Vec3{-2, 0, 0});
+  his.elbow = {0.14, 0.62, 0.04};
+  his.handDir = {0.6, -0.6, 0.3};
+  his.palm = {0, 0, 1};
+  ArmPose& hers = herPose.arms[0];
+  hers.wrist = LocalOf(her, held + Vec3{2, 0, 0});
+  hers.elbow = {-0.14, 0.62, 0.04};
+  hers.handDir = {-0.6, -0.6, 0.3};
+  hers.palm = {0, 0, 1};
+  FigureScene couple;
+  couple.figures.push_back(PlaceFigure(hisPose, 62, 146, 66, 0.35, man));
+  couple.figures.push_back(PlaceFigure(herPose, 90, 146, 61, -0.35, woman));
+  GroundShadow(c, couple.figures[0], 0.35, 1.2);
+  GroundShadow(c, couple.figures[1], 0.35, 1.2);
+  RenderFigures(c, couple, light);
 }
