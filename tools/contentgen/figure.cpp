@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -46,10 +47,14 @@ void Take(Hit& best, double d, int material, int figure) {
 struct HeadFrame {
   Vec3 c, l, u, f;
   double s;
-  Vec3 At(double a, double b, double fw) const { return c + l * (a * s) + u * (b * s) + f * (fw * s); }
+  Vec3 At(double a, double b, double fw) const {
+    return c + l * (a * s) + u * (b * s) + f * (fw * s);
+  }
 };
 
-HeadFrame FrameOf(const Figure& fig) { return {fig.head, fig.headLeft, fig.headUp, fig.headForward, fig.headSize}; }
+HeadFrame FrameOf(const Figure& fig) {
+  return {fig.head, fig.headLeft, fig.headUp, fig.headForward, fig.headSize};
+}
 
 // The head: skull, face with brow, nose and cheeks, the eyes in their sockets, hair (or a head
 // cloth) and a beard. Head units: s from crown to chin, eye line at 0.
@@ -78,11 +83,14 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     skin = SmoothMin(skin, nostril, 0.02 * s);
     double socket = Sphere(p, h.At(0.125 * side, 0.0, 0.37), 0.07 * s);
     skin = SmoothMax(skin, -socket, 0.03 * s);
-    double ear = Ellipsoid(p, h.At(0.32 * side, -0.02, -0.08), hl, hu, hf, Vec3{0.05, 0.12, 0.08} * s);
+    double ear =
+        Ellipsoid(p, h.At(0.32 * side, -0.02, -0.08), hl, hu, hf, Vec3{0.05, 0.12, 0.08} * s);
     skin = SmoothMin(skin, ear, 0.03 * s);
     // Lids over the eyeball, so the eye shows as an almond, not a ball.
-    double upperLid = Ellipsoid(p, h.At(0.125 * side, 0.03, 0.295), hl, hu, hf, Vec3{0.072, 0.04, 0.055} * s);
-    double lowerLid = Ellipsoid(p, h.At(0.125 * side, -0.05, 0.29), hl, hu, hf, Vec3{0.068, 0.025, 0.05} * s);
+    double upperLid =
+        Ellipsoid(p, h.At(0.125 * side, 0.03, 0.295), hl, hu, hf, Vec3{0.072, 0.04, 0.055} * s);
+    double lowerLid =
+        Ellipsoid(p, h.At(0.125 * side, -0.05, 0.29), hl, hu, hf, Vec3{0.068, 0.025, 0.05} * s);
     skin = std::min(skin, std::min(upperLid, lowerLid));
   }
   double neck = Cone(p, h.At(0, -0.25, -0.1), fig.neck, 0.15 * s, 0.17 * s);
@@ -91,28 +99,34 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   for (int side = -1; side <= 1; side += 2) {
     double eye = Sphere(p, h.At(0.125 * side, 0.0, 0.29), 0.055 * s);
     Take(best, eye, kEye, index);
-    double eyebrow = Cone(p, h.At(0.04 * side, 0.1, 0.37), h.At(0.2 * side, 0.085, 0.31), 0.02 * s, 0.016 * s);
+    double eyebrow =
+        Cone(p, h.At(0.04 * side, 0.1, 0.37), h.At(0.2 * side, 0.085, 0.31), 0.02 * s, 0.016 * s);
     Take(best, eyebrow, kHair, index);
   }
-  Take(best, Ellipsoid(p, h.At(0, -0.33, 0.335), hl, hu, hf, Vec3{0.075, 0.03, 0.04} * s), kLip, index);
+  Take(best, Ellipsoid(p, h.At(0, -0.33, 0.335), hl, hu, hf, Vec3{0.075, 0.03, 0.04} * s), kLip,
+       index);
 
   // Hair or head cloth: a shell over the skull that leaves the face open, parted in the middle,
   // falling behind the neck to the shoulders and framing the cheeks.
   const FigureLook& look = fig.look;
   double grow = look.veil ? 0.08 : 0.045;
-  double shell = Ellipsoid(p, h.At(0, 0.1, -0.08), hl, hu, hf, Vec3{0.33 + grow, 0.42 + grow, 0.42 + grow} * s);
+  double shell = Ellipsoid(p, h.At(0, 0.1, -0.08), hl, hu, hf,
+                           Vec3{0.33 + grow, 0.42 + grow, 0.42 + grow} * s);
   double hairline = 0.33 - 1.6 * a * a;
   double faceOpen = std::max(-0.02 + 0.12 * b - f, b - hairline) * s;  // negative over the face
   if (look.veil) faceOpen = std::max(0.02 - f, b - 0.24) * s;
   double hair = SmoothMax(shell, -faceOpen, 0.03 * s);
-  if (!look.veil) hair += 0.02 * s * Clamp01(1 - std::fabs(a) / 0.05) * SmoothStep(0.0, 0.2, f + 0.1) * SmoothStep(0.2, 0.4, b);
+  if (!look.veil)
+    hair += 0.02 * s * Clamp01(1 - std::fabs(a) / 0.05) * SmoothStep(0.0, 0.2, f + 0.1) *
+            SmoothStep(0.2, 0.4, b);
   if (look.longHair || look.veil) {
     double fall = look.veil ? 0.42 : 0.3;
     double back = Cone(p, h.At(0, 0.05, -0.2), h.At(0, -0.75, -0.3), 0.3 * s, fall * s);
     back = std::max(back, (f - (look.veil ? 0.1 : -0.08)) * s);
     hair = SmoothMin(hair, back, 0.06 * s);
     for (int side = -1; side <= 1; side += 2) {
-      double lock = Cone(p, h.At(0.3 * side, 0.12, -0.08), h.At((look.veil ? 0.38 : 0.31) * side, -0.62, -0.2), 0.08 * s,
+      double lock = Cone(p, h.At(0.3 * side, 0.12, -0.08),
+                         h.At((look.veil ? 0.38 : 0.31) * side, -0.62, -0.2), 0.08 * s,
                          (look.veil ? 0.14 : 0.09) * s);
       hair = SmoothMin(hair, lock, 0.05 * s);
     }
@@ -121,13 +135,16 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   Take(best, hair, hairMaterial, index);
   if (look.beard) {
     double jaw = Ellipsoid(p, h.At(0, -0.25, 0.1), hl, hu, hf, Vec3{0.28, 0.32, 0.3} * s);
-    double below = (b + 0.14 + 0.3 * std::max(0.0, f - 0.12)) * s;  // under the cheeks and the mouth
+    double below =
+        (b + 0.14 + 0.3 * std::max(0.0, f - 0.12)) * s;  // under the cheeks and the mouth
     double beard = SmoothMax(jaw, below, 0.04 * s);
     double chin = Ellipsoid(p, h.At(0, -0.52, 0.2), hl, hu, hf, Vec3{0.15, 0.14, 0.13} * s);
     beard = SmoothMin(beard, chin, 0.06 * s);
     // The moustache falls from under the nose round the corners of the mouth.
     for (int side = -1; side <= 1; side += 2)
-      beard = SmoothMin(beard, Cone(p, h.At(0.01 * side, -0.24, 0.42), h.At(0.12 * side, -0.34, 0.32), 0.035 * s, 0.03 * s),
+      beard = SmoothMin(beard,
+                        Cone(p, h.At(0.01 * side, -0.24, 0.42), h.At(0.12 * side, -0.34, 0.32),
+                             0.035 * s, 0.03 * s),
                         0.03 * s);
     // The lower lip shows between moustache and beard.
     double mouth = Ellipsoid(p, h.At(0, -0.35, 0.37), hl, hu, hf, Vec3{0.07, 0.028, 0.08} * s);
@@ -149,7 +166,8 @@ void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
     return;
   }
   double minR = 0.5;  // keep fingers at least a pixel thick at the show's scale
-  double palm = Ellipsoid(p, arm.wrist + d * (0.028 * h), sx, d, n, Vec3{0.024 * h, 0.032 * h, std::max(0.011 * h, minR)});
+  double palm = Ellipsoid(p, arm.wrist + d * (0.028 * h), sx, d, n,
+                          Vec3{0.024 * h, 0.032 * h, std::max(0.011 * h, minR)});
   double handD = palm;
   double thumbSide = side == 0 ? -1 : 1;
   const double offsets[4] = {-0.016, -0.0055, 0.0055, 0.016};
@@ -165,7 +183,8 @@ void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
       finger = Cone(p, knuckle, knuckle + dir * len, r0, r1);
     } else if (arm.hand == HandShape::kRelaxed) {
       Vec3 mid = knuckle + d * (len * 0.55) + n * (len * 0.12);
-      finger = std::min(Cone(p, knuckle, mid, r0, r0 * 0.9), Cone(p, mid, mid + Normalise(d + n * 0.7) * (len * 0.45), r0 * 0.9, r1));
+      finger = std::min(Cone(p, knuckle, mid, r0, r0 * 0.9),
+                        Cone(p, mid, mid + Normalise(d + n * 0.7) * (len * 0.45), r0 * 0.9, r1));
     } else {
       Vec3 mid = knuckle + d * (len * 0.3) + n * (len * 0.25);
       Vec3 tip = mid + n * (len * 0.35) - d * (len * 0.25);
@@ -177,9 +196,13 @@ void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
   Vec3 thumbTip = arm.hand == HandShape::kGrip
                       ? arm.wrist + d * (0.05 * h) + sx * (thumbSide * 0.01 * h) + n * (0.022 * h)
                       : arm.wrist + d * (0.045 * h) + sx * (thumbSide * 0.038 * h) + n * (0.01 * h);
-  handD = SmoothMin(handD, Cone(p, thumbBase, thumbTip, std::max(0.008 * h, minR), std::max(0.0055 * h, minR)), 0.006 * h);
+  handD = SmoothMin(
+      handD, Cone(p, thumbBase, thumbTip, std::max(0.008 * h, minR), std::max(0.0055 * h, minR)),
+      0.006 * h);
   // The wrist, so the hand joins the sleeve.
-  handD = SmoothMin(handD, Cone(p, arm.wrist - d * (0.02 * h), arm.wrist + d * (0.01 * h), 0.016 * h, 0.017 * h), 0.008 * h);
+  handD = SmoothMin(
+      handD, Cone(p, arm.wrist - d * (0.02 * h), arm.wrist + d * (0.01 * h), 0.016 * h, 0.017 * h),
+      0.008 * h);
   Take(best, handD, kSkin, index);
 }
 
@@ -189,7 +212,8 @@ double Folds(const Figure& fig, Vec3 p, Vec3 axis, double depth) {
   double u = Dot(q, fig.left), w = Dot(q, fig.forward);
   double angle = std::atan2(w, u);
   double wobble = ValueNoise(angle * 1.3 + 7, p.y / (fig.height * 0.12), fig.look.seed + 5) * 2.5;
-  double ridge = std::sin(angle * 9 + wobble) * 0.6 + std::sin(angle * 17 + wobble * 1.7 + 1.3) * 0.25;
+  double ridge =
+      std::sin(angle * 9 + wobble) * 0.6 + std::sin(angle * 17 + wobble * 1.7 + 1.3) * 0.25;
   return ridge * depth;
 }
 
@@ -201,16 +225,22 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     return;
   }
   // Torso: an elliptical column from the neck to the waist, shallower front to back.
-  auto squash = [&](Vec3 v, double k) { return v + fig.forward * (Dot(v - fig.base, fig.forward) * (k - 1)); };
+  auto squash = [&](Vec3 v, double k) {
+    return v + fig.forward * (Dot(v - fig.base, fig.forward) * (k - 1));
+  };
   const double k = 1.35;
   Vec3 ps = squash(p, k);
   Vec3 chestTop = fig.neck + (fig.chest - fig.neck) * 0.45;
-  double torso = Cone(ps, squash(chestTop, k), squash(fig.chest, k), 0.07 * h * k, 0.078 * h * k) / k;
-  torso = SmoothMin(torso, Cone(ps, squash(fig.chest, k), squash(fig.waist, k), 0.078 * h * k, 0.074 * h * k) / k,
-                    0.03 * h);
+  double torso =
+      Cone(ps, squash(chestTop, k), squash(fig.chest, k), 0.07 * h * k, 0.078 * h * k) / k;
+  torso = SmoothMin(
+      torso, Cone(ps, squash(fig.chest, k), squash(fig.waist, k), 0.078 * h * k, 0.074 * h * k) / k,
+      0.03 * h);
   // Shoulders sloping down from the collar; the collar round the neck.
   for (const Figure::Arm& arm : fig.arms)
-    torso = SmoothMin(torso, Cone(p, fig.neck + (fig.chest - fig.neck) * 0.2, arm.shoulder, 0.033 * h, 0.038 * h), 0.035 * h);
+    torso = SmoothMin(
+        torso, Cone(p, fig.neck + (fig.chest - fig.neck) * 0.2, arm.shoulder, 0.033 * h, 0.038 * h),
+        0.035 * h);
   torso = SmoothMin(torso, Cone(p, fig.neck, chestTop, 0.04 * h, 0.06 * h), 0.02 * h);
 
   // Skirt: from the waist to the hem, an ellipse that widens and follows the feet.
@@ -224,7 +254,8 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   double skirt = (std::sqrt(eu * eu + ew * ew) - 1) * std::min(ru, rw) * 0.85;
   skirt = std::max({skirt, waistY - p.y - 0.02 * h, p.y - hemY});
   double foldDepth = 0.012 * h * SmoothStep(0.0, 0.6, t);
-  if (skirt - foldDepth < std::min(best.d, torso) + 0.06 * h) skirt -= Folds(fig, p, axis, foldDepth);
+  if (skirt - foldDepth < std::min(best.d, torso) + 0.06 * h)
+    skirt -= Folds(fig, p, axis, foldDepth);
   double robe = SmoothMin(torso, skirt, 0.035 * h);
   if (fig.robeOverLegs)
     for (const Figure::Leg& leg : fig.legs) {
@@ -243,7 +274,8 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     double u = Dot(rel, fig.left) / h, v = -rel.y / h, w = Dot(rel, fig.forward) / h;
     double waistV = -(fig.waist.y - fig.base.y) / h;
     double across = -0.18 * (v - (waistV + 0.27)) + 0.32 * (u - 0.07);
-    double back = -(w - Dot(fig.waist - fig.base, fig.forward) / h) - 0.01 + 0.12 * (waistV + 0.3 - v);
+    double back =
+        -(w - Dot(fig.waist - fig.base, fig.forward) / h) - 0.01 + 0.12 * (waistV + 0.3 - v);
     double lower = v - (fig.hem + 0.09 + 0.025 * std::sin(u * 45 + w * 30));
     double region = std::min(std::max(across, back), lower);
     if (region > 0) {
@@ -260,7 +292,9 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     double upper = Cone(p, arm.shoulder, arm.elbow, 0.036 * h, 0.033 * h);
     double lower = Cone(p, arm.elbow, cuff, 0.033 * h, 0.044 * h);
     double sleeve = SmoothMin(upper, lower, 0.02 * h);
-    if (sleeve < best.d + 0.01 * h) sleeve -= 0.0025 * h * std::sin(Dot(p - arm.elbow, Normalise(arm.elbow - cuff)) / (0.02 * h) + side);
+    if (sleeve < best.d + 0.01 * h)
+      sleeve -= 0.0025 * h *
+                std::sin(Dot(p - arm.elbow, Normalise(arm.elbow - cuff)) / (0.02 * h) + side);
     int material = side == 1 && fig.look.wearsMantle ? kMantle : kRobe;
     double joined = SmoothMin(robe, sleeve, 0.025 * h);
     Take(best, joined, sleeve < robe ? material : robeMaterial, index);
@@ -270,7 +304,8 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   for (const Figure::Leg& leg : fig.legs) {
     double shin = Cone(p, leg.knee, leg.ankle, 0.04 * h, 0.03 * h);
     shin = std::max(shin, hemY - 0.01 * h - p.y);
-    Vec3 toe = leg.ankle + fig.forward * (0.1 * h) + Vec3{0, std::min(0.03 * h, fig.base.y - leg.ankle.y - 0.012 * h), 0};
+    Vec3 toe = leg.ankle + fig.forward * (0.1 * h) +
+               Vec3{0, std::min(0.03 * h, fig.base.y - leg.ankle.y - 0.012 * h), 0};
     double foot = Cone(p, leg.ankle + fig.forward * (-0.015 * h), toe, 0.024 * h, 0.015 * h);
     foot = SmoothMin(foot, shin, 0.015 * h);
     Take(best, foot, fig.look.bareFeet ? kSkin : kFoot, index);
@@ -330,7 +365,8 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
   const Figure& f = scene.figures[size_t(hit.figure)];
   const FigureLook& look = f.look;
   switch (hit.material) {
-    case kSkin: return look.skin * (0.95 + 0.1 * ValueNoise(p.x / 3, p.y / 3, look.seed));
+    case kSkin:
+      return look.skin * (0.95 + 0.1 * ValueNoise(p.x / 3, p.y / 3, look.seed));
     case kHair: {
       // Strands run down from the parting and the chin.
       HeadFrame h = FrameOf(f);
@@ -340,10 +376,14 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
       double strands = ValueNoise(across * 2.2, b * 2.5, look.seed + 1);
       return look.hair * (0.7 + 0.6 * strands);
     }
-    case kRobe: return look.robe * (0.94 + 0.1 * Fbm(p.x / 6, p.y / 10, look.seed + 2, 3));
-    case kMantle: return look.mantle * (0.92 + 0.14 * Fbm(p.x / 6, p.y / 10, look.seed + 3, 3));
-    case kFoot: return Hex(0x4a3020);
-    case kLip: return Mix(look.skin, Hex(0x8a3a30), 0.45);
+    case kRobe:
+      return look.robe * (0.94 + 0.1 * Fbm(p.x / 6, p.y / 10, look.seed + 2, 3));
+    case kMantle:
+      return look.mantle * (0.92 + 0.14 * Fbm(p.x / 6, p.y / 10, look.seed + 3, 3));
+    case kFoot:
+      return Hex(0x4a3020);
+    case kLip:
+      return Mix(look.skin, Hex(0x8a3a30), 0.45);
     case kEye: {
       if (f.headSize < 24) return Hex(0x1a100c);
       // Large heads: white of the eye with a dark iris looking the way the head does.
@@ -356,7 +396,8 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
       if (facing > 0.78) return Hex(0x3a2214);
       return Hex(0xb8aca0);
     }
-    default: return Hex(0xff00ff);
+    default:
+      return Hex(0xff00ff);
   }
   (void)n;
 }
@@ -400,9 +441,12 @@ Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 
   double diffuse = Clamp01((lambert + wrap) / (1 + wrap));
   double shadow = 1;
   diffuse *= falloff;
-  if (diffuse > 0.02) shadow = 1 - light.shadows * (1 - SoftShadow(scene, p + n * 0.5, l, std::min(reach, size * 0.8)));
+  if (diffuse > 0.02)
+    shadow =
+        1 - light.shadows * (1 - SoftShadow(scene, p + n * 0.5, l, std::min(reach, size * 0.8)));
   double ao = Occlusion(scene, p, n, std::max(0.4, size * 0.012));
-  Rgb ambient = light.sky * (0.55 + 0.45 * Clamp01(-n.y)) + light.ground * (0.5 + 0.5 * Clamp01(n.y));
+  Rgb ambient =
+      light.sky * (0.55 + 0.45 * Clamp01(-n.y)) + light.ground * (0.5 + 0.5 * Clamp01(n.y));
   Rgb col = albedo * (ambient * ao + light.key * (diffuse * shadow));
   // Rim light on the silhouette's edges facing the back light.
   double edge = 1 - Clamp01(-n.z);
@@ -421,7 +465,8 @@ Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 
 }  // namespace
 
 Vec3 FigurePoint(const Figure& f, LocalPoint p) {
-  return f.base + f.left * (p.u * f.height) + Vec3{0, -p.v * f.height, 0} + f.forward * (p.w * f.height);
+  return f.base + f.left * (p.u * f.height) + Vec3{0, -p.v * f.height, 0} +
+         f.forward * (p.w * f.height);
 }
 
 LocalPoint LocalOf(const Figure& f, Vec3 world) {
@@ -435,7 +480,8 @@ Vec3 FigureDirection(const Figure& f, LocalPoint p) {
 }
 }  // namespace
 
-Figure PlaceFigure(const Pose& pose, double x, double footY, double height, double yaw, const FigureLook& look, double z) {
+Figure PlaceFigure(const Pose& pose, double x, double footY, double height, double yaw,
+                   const FigureLook& look, double z) {
   Figure f;
   f.height = height;
   f.base = {x, footY, z};
@@ -494,7 +540,9 @@ Pose WalkingPose(double stride) {
   p.neck = {0, 0.83, 0.015};
   p.chest = {0, 0.72, 0.01};
   p.legs[0] = {{-0.05, 0.5, 0.0}, {-0.05, 0.28, 0.09 * stride}, {-0.055, 0.045, 0.17 * stride}};
-  p.legs[1] = {{0.05, 0.5, 0.0}, {0.05, 0.27, -0.05 * stride}, {0.055, 0.06 + 0.03 * stride, -0.16 * stride}};
+  p.legs[1] = {{0.05, 0.5, 0.0},
+               {0.05, 0.27, -0.05 * stride},
+               {0.055, 0.06 + 0.03 * stride, -0.16 * stride}};
   p.arms[0].elbow = {-0.14, 0.63, -0.06 * stride};
   p.arms[0].wrist = {-0.13, 0.48, -0.1 * stride};
   p.arms[1].elbow = {0.14, 0.63, 0.05 * stride};
@@ -582,7 +630,8 @@ Pose CarryingPose() {
   return p;
 }
 
-void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples, bool clothInGreyRamp) {
+void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples,
+                   bool clothInGreyRamp) {
   if (scene.figures.empty() && scene.beams.empty()) return;
   double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9, z0 = 1e9, z1 = -1e9, size = 0;
   auto grow = [&](Vec3 v, double r) {
@@ -620,72 +669,84 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
     }
     return Hit{};
   };
-  std::vector<Hit> hits(size_t(samples * samples));
-  std::vector<Vec3> points(hits.size());
-  std::vector<Rgb> colours(hits.size());
-  for (int y = iy0; y <= iy1; ++y)
-    for (int x = ix0; x <= ix1; ++x) {
-      // A pixel whose centre ray passes well clear of everything is empty.
-      Vec3 at;
-      double closest;
-      march(x + 0.5, y + 0.5, at, closest);
-      if (closest > 1.0) continue;
-      // Four rays first: a pixel inside one surface is shaded once; edges get the full grid.
-      Rgb sum;
-      int count = 0;
-      Hit quad[4];
-      Vec3 quadAt[4];
-      bool same = true;
-      for (int k = 0; k < 4; ++k) {
-        quad[k] = march(x + 0.25 + 0.5 * (k & 1), y + 0.25 + 0.5 * (k >> 1), quadAt[k], closest);
-        same = same && quad[k].material != kNone && quad[k].material == quad[0].material && quad[k].figure == quad[0].figure;
-      }
-      auto isCloth = [](const Hit& h) { return h.material == kRobe || h.material == kMantle; };
-      // Cloth over at least half the pixel goes into the grey ramp at its brightness.
-      auto toGrey = [&](int cloth, int total) {
-        if (clothInGreyRamp && cloth * 2 >= total)
-          canvas.GreyAt(x, y) = std::clamp(15 * Luma(canvas.At(x, y)), 1.0, 15.0);
-      };
-      if (same || samples <= 2) {
-        if (!same) {
-          for (int k = 0; k < 4; ++k)
-            if (quad[k].material != kNone) {
-              sum = sum + Shade(scene, light, quad[k], quadAt[k], size) * 0.25;
-              ++count;
-            }
-          Rgb& dst = canvas.At(x, y);
-          dst = dst * (1 - count / 4.0) + sum;
-          toGrey(int(isCloth(quad[0])) + isCloth(quad[1]) + isCloth(quad[2]) + isCloth(quad[3]), 4);
+  // Rows are shared out among a few threads; every pixel is computed alone, so the result does
+  // not depend on how they are shared.
+  auto renderRows = [&](int firstRow, int step) {
+    std::vector<Hit> hits(size_t(samples * samples));
+    std::vector<Vec3> points(hits.size());
+    std::vector<Rgb> colours(hits.size());
+    for (int y = iy0 + firstRow; y <= iy1; y += step)
+      for (int x = ix0; x <= ix1; ++x) {
+        // A pixel whose centre ray passes well clear of everything is empty.
+        Vec3 at;
+        double closest;
+        march(x + 0.5, y + 0.5, at, closest);
+        if (closest > 1.0) continue;
+        // Four rays first: a pixel inside one surface is shaded once; edges get the full grid.
+        Rgb sum;
+        int count = 0;
+        Hit quad[4];
+        Vec3 quadAt[4];
+        bool same = true;
+        for (int k = 0; k < 4; ++k) {
+          quad[k] = march(x + 0.25 + 0.5 * (k & 1), y + 0.25 + 0.5 * (k >> 1), quadAt[k], closest);
+          same = same && quad[k].material != kNone && quad[k].material == quad[0].material &&
+                 quad[k].figure == quad[0].figure;
+        }
+        auto isCloth = [](const Hit& h) { return h.material == kRobe || h.material == kMantle; };
+        // Cloth over at least half the pixel goes into the grey ramp at its brightness.
+        auto toGrey = [&](int cloth, int total) {
+          if (clothInGreyRamp && cloth * 2 >= total)
+            canvas.GreyAt(x, y) = std::clamp(15 * Luma(canvas.At(x, y)), 1.0, 15.0);
+        };
+        if (same || samples <= 2) {
+          if (!same) {
+            for (int k = 0; k < 4; ++k)
+              if (quad[k].material != kNone) {
+                sum = sum + Shade(scene, light, quad[k], quadAt[k], size) * 0.25;
+                ++count;
+              }
+            Rgb& dst = canvas.At(x, y);
+            dst = dst * (1 - count / 4.0) + sum;
+            toGrey(int(isCloth(quad[0])) + isCloth(quad[1]) + isCloth(quad[2]) + isCloth(quad[3]),
+                   4);
+            continue;
+          }
+          canvas.At(x, y) = Shade(scene, light, quad[0], quadAt[0], size);
+          toGrey(isCloth(quad[0]) ? 1 : 0, 1);
           continue;
         }
-        canvas.At(x, y) = Shade(scene, light, quad[0], quadAt[0], size);
-        toGrey(isCloth(quad[0]) ? 1 : 0, 1);
-        continue;
+        for (int sy = 0; sy < samples; ++sy)
+          for (int sx = 0; sx < samples; ++sx) {
+            size_t k = size_t(sy * samples + sx);
+            hits[k] = march(x + (sx + 0.5) / samples, y + (sy + 0.5) / samples, points[k], closest);
+            if (hits[k].material == kNone) continue;
+            // Shade each surface once per pixel; the samples only measure how much of it is seen.
+            size_t first = k;
+            for (size_t j = 0; j < k; ++j)
+              if (hits[j].material == hits[k].material && hits[j].figure == hits[k].figure) {
+                first = j;
+                break;
+              }
+            colours[k] =
+                first == k ? Shade(scene, light, hits[k], points[k], size) : colours[first];
+            sum = sum + colours[k];
+            ++count;
+          }
+        if (count == 0) continue;
+        double n = samples * samples;
+        Rgb& dst = canvas.At(x, y);
+        dst = dst * (1 - count / n) + sum * (1.0 / n);
+        int cloth = 0;
+        for (const Hit& h : hits) cloth += isCloth(h);
+        toGrey(cloth, samples * samples);
       }
-      for (int sy = 0; sy < samples; ++sy)
-        for (int sx = 0; sx < samples; ++sx) {
-          size_t k = size_t(sy * samples + sx);
-          hits[k] = march(x + (sx + 0.5) / samples, y + (sy + 0.5) / samples, points[k], closest);
-          if (hits[k].material == kNone) continue;
-          // Shade each surface once per pixel; the samples only measure how much of it is seen.
-          size_t first = k;
-          for (size_t j = 0; j < k; ++j)
-            if (hits[j].material == hits[k].material && hits[j].figure == hits[k].figure) {
-              first = j;
-              break;
-            }
-          colours[k] = first == k ? Shade(scene, light, hits[k], points[k], size) : colours[first];
-          sum = sum + colours[k];
-          ++count;
-        }
-      if (count == 0) continue;
-      double n = samples * samples;
-      Rgb& dst = canvas.At(x, y);
-      dst = dst * (1 - count / n) + sum * (1.0 / n);
-      int cloth = 0;
-      for (const Hit& h : hits) cloth += isCloth(h);
-      toGrey(cloth, samples * samples);
-    }
+  };
+  const int kThreads = 4;
+  std::vector<std::thread> threads;
+  for (int t = 1; t < kThreads; ++t) threads.emplace_back(renderRows, t, kThreads);
+  renderRows(0, kThreads);
+  for (std::thread& t : threads) t.join();
 }
 
 void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX) {

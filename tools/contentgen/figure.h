@@ -16,7 +16,9 @@ inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}
 inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline Vec3 operator*(Vec3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 inline double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline Vec3 Cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 inline double Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
 inline Vec3 Normalise(Vec3 a) { return a * (1.0 / (Length(a) + 1e-12)); }
 
@@ -29,9 +31,9 @@ struct FigureLook {
   Rgb mantle = Hex(0x8a2a22);
   bool beard = true;
   bool wearsMantle = false;  // a mantle over the left shoulder, across the chest and over the skirt
-  bool veil = false;     // a head cloth in the mantle colour instead of bare hair
-  bool longHair = true;  // hair to the shoulders (else short)
-  bool bareFeet = true;  // skin-coloured feet (else dark sandals)
+  bool veil = false;         // a head cloth in the mantle colour instead of bare hair
+  bool longHair = true;      // hair to the shoulders (else short)
+  bool bareFeet = true;      // skin-coloured feet (else dark sandals)
   uint32_t seed = 1;
 };
 
@@ -51,22 +53,22 @@ struct LegPose {
 };
 struct Pose {
   LocalPoint head{0, 0.93, 0.0}, neck{0, 0.84, -0.005}, chest{0, 0.73, 0}, waist{0, 0.56, 0};
-  double headTurn = 0;   // radians, added to the body's yaw
-  double headTilt = 0.12;  // radians, positive looks down
-  ArmPose arms[2];       // 0 the right arm, 1 the left
-  LegPose legs[2];       // 0 the right leg, 1 the left
-  double hem = 0.03;     // height of the robe's hem above the ground
+  double headTurn = 0;       // radians, added to the body's yaw
+  double headTilt = 0.12;    // radians, positive looks down
+  ArmPose arms[2];           // 0 the right arm, 1 the left
+  LegPose legs[2];           // 0 the right leg, 1 the left
+  double hem = 0.03;         // height of the robe's hem above the ground
   double skirtWidth = 0.15;  // half-width of the skirt at the hem
   double skirtDepth = 0.11;  // half-depth of the skirt at the hem
   bool robeOverLegs = true;  // the skirt follows the legs (kneeling, striding)
 };
 
 Pose StandingPose();
-Pose WalkingPose(double stride);  // stride 0..1: the right leg forward
-Pose KneelingPrayerPose();        // upright on both knees, hands joined before the chest
+Pose WalkingPose(double stride);     // stride 0..1: the right leg forward
+Pose KneelingPrayerPose();           // upright on both knees, hands joined before the chest
 Pose ArmsRaisedPose(double spread);  // both arms up and open, palms forward
-Pose HealingPose();               // the right arm held out, hand open and palm down
-Pose CarryingPose();              // bent forward under a load on the right shoulder
+Pose HealingPose();                  // the right arm held out, hand open and palm down
+Pose CarryingPose();                 // bent forward under a load on the right shoulder
 
 struct Figure {
   double height = 100;  // standing height in pixels
@@ -89,8 +91,8 @@ struct Figure {
 
 // Places a pose in the picture: feet at (x, footY), depth z, body turned by yaw (0 faces the
 // viewer, +pi/2 faces right, -pi/2 left, pi away).
-Figure PlaceFigure(const Pose& pose, double x, double footY, double height, double yaw, const FigureLook& look,
-                   double z = 0);
+Figure PlaceFigure(const Pose& pose, double x, double footY, double height, double yaw,
+                   const FigureLook& look, double z = 0);
 // The world position of a point of the figure's frame (units of height, as in Pose), and back.
 Vec3 FigurePoint(const Figure& f, LocalPoint p);
 LocalPoint LocalOf(const Figure& f, Vec3 world);
