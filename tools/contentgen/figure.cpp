@@ -211,9 +211,12 @@ double Folds(const Figure& fig, Vec3 p, Vec3 axis, double depth) {
   Vec3 q = p - axis;
   double u = Dot(q, fig.left), w = Dot(q, fig.forward);
   double angle = std::atan2(w, u);
-  double wobble = ValueNoise(angle * 1.3 + 7, p.y / (fig.height * 0.12), fig.look.seed + 5) * 2.5;
+  // The wobble is sampled round a circle, so the folds meet up behind without a seam.
+  double wobble = ValueNoise(std::cos(angle) * 1.4 + 7, std::sin(angle) * 1.4 + p.y / (fig.height * 0.12),
+                             fig.look.seed + 5) *
+                  3;
   double ridge =
-      std::sin(angle * 9 + wobble) * 0.6 + std::sin(angle * 17 + wobble * 1.7 + 1.3) * 0.25;
+      std::sin(angle * 9 + wobble) * 0.65 + std::sin(angle * 17 + wobble * 1.7 + 1.3) * 0.15;
   return ridge * depth;
 }
 
@@ -291,6 +294,12 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     Vec3 cuff = arm.wrist - arm.handDir * (0.012 * h);
     double upper = Cone(p, arm.shoulder, arm.elbow, 0.036 * h, 0.033 * h);
     double lower = Cone(p, arm.elbow, cuff, 0.033 * h, 0.044 * h);
+    // The wide sleeve hangs below the forearm as far as the arm is raised from hanging.
+    Vec3 forearm = Normalise(cuff - arm.elbow);
+    double hang = 0.03 * h * Clamp01(1 - std::fabs(forearm.y));
+    if (hang > 0.002 * h)
+      lower = SmoothMin(lower, Cone(p, arm.elbow + Vec3{0, 0.012 * h, 0}, cuff + Vec3{0, hang, 0}, 0.028 * h, 0.036 * h),
+                        0.02 * h);
     double sleeve = SmoothMin(upper, lower, 0.02 * h);
     if (sleeve < best.d + 0.01 * h)
       sleeve -= 0.0025 * h *
@@ -453,7 +462,8 @@ Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 
   double rx = light.rimFrom.x, ry = light.rimFrom.y, rl = std::hypot(rx, ry) + 1e-9;
   double nl = std::hypot(n.x, n.y) + 1e-9;
   double toward = Clamp01((n.x * rx + n.y * ry) / rl / nl);
-  col = col + light.rim * (edge * edge * edge * toward * (cloth ? 0.9 : 1.1));
+  double rim = edge * edge * edge * (cloth ? edge * 0.6 : 1.1);
+  col = col + light.rim * (rim * toward);
   // A little sheen on skin and hair.
   Vec3 half = Normalise(l + Vec3{0, 0, -1});
   double gloss = std::pow(Clamp01(Dot(n, half)), hit.material == kSkin ? 18.0 : 30.0);

@@ -65,9 +65,11 @@ void PaintVkHeals(Canvas& c) {
   light.ground = Hex(0x3a2a1a);
   light.rim = Hex(0x6a5040);
   light.rimFrom = {-1, -0.5, 0};
-  // The crowd, from the back row forward, turned toward the two.
+  // The crowd in two rows, the back row first, turned toward the two: some lift their hands in
+  // wonder, one holds a hand to her heart, one points.
   static const uint32_t robes[] = {0x6a3a2a, 0x3a4a6a, 0x7a6a3a, 0x5a2a3a, 0x4a5a3a, 0x8a5a3a};
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 11; ++i) {
+    bool back = i < 5;
     FigureLook look;
     look.robe = Hex(robes[i % 6]);
     look.mantle = Hex(robes[(i + 3) % 6]) * 0.8;
@@ -76,19 +78,37 @@ void PaintVkHeals(Canvas& c) {
     look.beard = !look.veil && i % 2 == 0;
     look.longHair = look.veil;
     look.skin = Mix(Hex(0xb07850), Hex(0xd8a078), HashUnit(i, 3, 453));
-    look.hair = Hex(0x2a1a12);
+    look.hair = i % 5 == 3 ? Hex(0x8a8478) : Hex(0x2a1a12);
     look.seed = 460 + uint32_t(i);
-    double height = 70 + 14 * HashUnit(i, 2, 453);
+    double height = (back ? 64 : 76) + 10 * HashUnit(i, 2, 453);
     Pose pose = StandingPose();
     pose.headTurn = -0.3 * HashUnit(i, 4, 453);
-    if (i == 4) {
-      pose.arms[0].elbow = {-0.16, 0.68, 0.08}, pose.arms[0].wrist = {-0.08, 0.8, 0.12};
-      pose.arms[0].handDir = {0.3, 1, 0.2}, pose.arms[0].hand = HandShape::kOpen;
+    int gesture = i % 4;
+    if (gesture == 1) {  // hands lifted in wonder
+      for (int side = 0; side < 2; ++side) {
+        double sd = side == 0 ? -1 : 1;
+        pose.arms[side].elbow = {0.15 * sd, 0.66, 0.08};
+        pose.arms[side].wrist = {0.16 * sd, 0.8, 0.14};
+        pose.arms[side].handDir = {0.2 * sd, 1, 0.2};
+        pose.arms[side].palm = {0, 0, 1};
+        pose.arms[side].hand = HandShape::kOpen;
+      }
+    } else if (gesture == 2) {  // a hand to the heart
+      pose.arms[1].elbow = {0.14, 0.6, 0.08};
+      pose.arms[1].wrist = {0.04, 0.7, 0.1};
+      pose.arms[1].handDir = {-0.9, 0.3, 0};
+      pose.arms[1].palm = {0, 0, -1};
+    } else if (gesture == 3 && !back) {  // pointing to the healing
+      pose.arms[0].elbow = {-0.14, 0.7, 0.12};
+      pose.arms[0].wrist = {-0.13, 0.73, 0.28};
+      pose.arms[0].handDir = {0, 0.1, 1};
+      pose.arms[0].palm = {1, 0, 0};
+      pose.arms[0].hand = HandShape::kOpen;
     }
+    double x = back ? 134 + i * 40 + 10 * HashUnit(i, 0, 453) : 118 + (i - 5) * 33 + 8 * HashUnit(i, 0, 453);
+    double foot = back ? 150 : 160 + 6 * HashUnit(i, 1, 453);
     FigureScene one;
-    one.figures.push_back(PlaceFigure(pose, 124 + i * 23 + 8 * HashUnit(i, 0, 453),
-                                      152 + 4 * HashUnit(i, 1, 453), height,
-                                      -0.9 - 0.5 * HashUnit(i, 5, 453), look));
+    one.figures.push_back(PlaceFigure(pose, x, foot, height, -0.9 - 0.5 * HashUnit(i, 5, 453), look));
     GroundShadow(c, one.figures[0], 0.3, 1.4);
     RenderFigures(c, one, light, 2);
   }
