@@ -88,9 +88,9 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     skin = SmoothMin(skin, ear, 0.03 * s);
     // Lids over the eyeball, so the eye shows as an almond, not a ball.
     double upperLid =
-        Ellipsoid(p, h.At(0.125 * side, 0.03, 0.295), hl, hu, hf, Vec3{0.072, 0.04, 0.055} * s);
+        Ellipsoid(p, h.At(0.125 * side, 0.045, 0.292), hl, hu, hf, Vec3{0.072, 0.036, 0.055} * s);
     double lowerLid =
-        Ellipsoid(p, h.At(0.125 * side, -0.05, 0.29), hl, hu, hf, Vec3{0.068, 0.025, 0.05} * s);
+        Ellipsoid(p, h.At(0.125 * side, -0.058, 0.288), hl, hu, hf, Vec3{0.068, 0.022, 0.05} * s);
     skin = std::min(skin, std::min(upperLid, lowerLid));
   }
   double neck = Cone(p, h.At(0, -0.25, -0.1), fig.neck, 0.15 * s, 0.17 * s);
@@ -148,7 +148,7 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
                         0.03 * s);
     // The lower lip shows between moustache and beard.
     double mouth = Ellipsoid(p, h.At(0, -0.35, 0.37), hl, hu, hf, Vec3{0.07, 0.028, 0.08} * s);
-    beard = SmoothMax(beard, -mouth, 0.01 * s);
+    if (s >= 20) beard = SmoothMax(beard, -mouth, 0.01 * s);  // too small to read below that
     Take(best, beard, kHair, index);
   }
 }
@@ -212,8 +212,8 @@ double Folds(const Figure& fig, Vec3 p, Vec3 axis, double depth) {
   double u = Dot(q, fig.left), w = Dot(q, fig.forward);
   double angle = std::atan2(w, u);
   // The wobble is sampled round a circle, so the folds meet up behind without a seam.
-  double wobble = ValueNoise(std::cos(angle) * 1.4 + 7, std::sin(angle) * 1.4 + p.y / (fig.height * 0.12),
-                             fig.look.seed + 5) *
+  double wobble = ValueNoise(std::cos(angle) * 1.4 + 7,
+                             std::sin(angle) * 1.4 + p.y / (fig.height * 0.12), fig.look.seed + 5) *
                   3;
   double ridge =
       std::sin(angle * 9 + wobble) * 0.65 + std::sin(angle * 17 + wobble * 1.7 + 1.3) * 0.15;
@@ -298,8 +298,10 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     Vec3 forearm = Normalise(cuff - arm.elbow);
     double hang = 0.03 * h * Clamp01(1 - std::fabs(forearm.y));
     if (hang > 0.002 * h)
-      lower = SmoothMin(lower, Cone(p, arm.elbow + Vec3{0, 0.012 * h, 0}, cuff + Vec3{0, hang, 0}, 0.028 * h, 0.036 * h),
-                        0.02 * h);
+      lower = SmoothMin(
+          lower,
+          Cone(p, arm.elbow + Vec3{0, 0.012 * h, 0}, cuff + Vec3{0, hang, 0}, 0.028 * h, 0.036 * h),
+          0.02 * h);
     double sleeve = SmoothMin(upper, lower, 0.02 * h);
     if (sleeve < best.d + 0.01 * h)
       sleeve -= 0.0025 * h *
@@ -584,6 +586,30 @@ Pose KneelingPrayerPose() {
   p.hem = 0.0;
   p.skirtWidth = 0.15;
   p.skirtDepth = 0.2;
+  p.robeOverLegs = true;
+  return p;
+}
+
+Pose SittingPose() {
+  Pose p;
+  p.head = {0, 0.575, 0.06};
+  p.neck = {0, 0.49, 0.035};
+  p.chest = {0, 0.39, 0.02};
+  p.waist = {0, 0.22, 0};
+  for (int side = 0; side < 2; ++side) {
+    double s = side == 0 ? -1 : 1;
+    ArmPose& a = p.arms[side];
+    a.shoulder = {0.092 * s, 0.47, 0.02};
+    a.elbow = {0.12 * s, 0.33, 0.1};
+    a.wrist = {0.09 * s, 0.34, 0.25};
+    a.handDir = {0.1 * s, 0.3, 1};
+    a.palm = {0, 0, 1};
+    a.hand = HandShape::kOpen;
+    p.legs[side] = {{0.06 * s, 0.1, 0.0}, {0.08 * s, 0.24, 0.2}, {0.06 * s, 0.04, 0.3}};
+  }
+  p.hem = 0.0;
+  p.skirtWidth = 0.16;
+  p.skirtDepth = 0.16;
   p.robeOverLegs = true;
   return p;
 }

@@ -66,6 +66,7 @@ struct Pose {
 Pose StandingPose();
 Pose WalkingPose(double stride);     // stride 0..1: the right leg forward
 Pose KneelingPrayerPose();           // upright on both knees, hands joined before the chest
+Pose SittingPose();                  // on the ground, knees drawn up, hands held forward
 Pose ArmsRaisedPose(double spread);  // both arms up and open, palms forward
 Pose HealingPose();                  // the right arm held out, hand open and palm down
 Pose CarryingPose();                 // bent forward under a load on the right shoulder

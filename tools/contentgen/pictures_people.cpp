@@ -105,10 +105,12 @@ void PaintVkHeals(Canvas& c) {
       pose.arms[0].palm = {1, 0, 0};
       pose.arms[0].hand = HandShape::kOpen;
     }
-    double x = back ? 134 + i * 40 + 10 * HashUnit(i, 0, 453) : 118 + (i - 5) * 33 + 8 * HashUnit(i, 0, 453);
+    double x = back ? 134 + i * 40 + 10 * HashUnit(i, 0, 453)
+                    : 118 + (i - 5) * 33 + 8 * HashUnit(i, 0, 453);
     double foot = back ? 150 : 160 + 6 * HashUnit(i, 1, 453);
     FigureScene one;
-    one.figures.push_back(PlaceFigure(pose, x, foot, height, -0.9 - 0.5 * HashUnit(i, 5, 453), look));
+    one.figures.push_back(
+        PlaceFigure(pose, x, foot, height, -0.9 - 0.5 * HashUnit(i, 5, 453), look));
     GroundShadow(c, one.figures[0], 0.3, 1.4);
     RenderFigures(c, one, light, 2);
   }
@@ -438,7 +440,7 @@ void PaintTovan5(Canvas& c) {
   // his hands open, the firelight on every face.
   Lighting light;
   light.key = Hex(0xffa050) * 1.6;
-  light.pointAt = {160, 122, -22};
+  light.pointAt = {160, 112, -22};
   light.pointRange = 70;
   light.sky = Hex(0x141c34);
   light.ground = Hex(0x3a1c0a);
@@ -463,15 +465,17 @@ void PaintTovan5(Canvas& c) {
     look.hair = i == 2 ? Hex(0x5a5048) : Hex(0x2a1a10);
     look.skin = Hex(0xc08a60);
     look.seed = 350 + uint32_t(i);
-    Pose pose = KneelingPrayerPose();
+    // The two nearest sit on the ground, the two beyond kneel.
+    Pose pose = i % 3 == 0 ? SittingPose() : KneelingPrayerPose();
     pose.headTilt = 0.15;
-    for (int side = 0; side < 2; ++side) {
-      double s = side == 0 ? -1 : 1;
-      pose.arms[side].elbow = {0.12 * s, 0.48, 0.12};
-      pose.arms[side].wrist = {0.08 * s, 0.5, 0.27};
-      pose.arms[side].handDir = {0.1 * s, 0.4, 1};
-      pose.arms[side].palm = {0, 0, 1};
-    }
+    if (i % 3 != 0)
+      for (int side = 0; side < 2; ++side) {
+        double s = side == 0 ? -1 : 1;
+        pose.arms[side].elbow = {0.12 * s, 0.48, 0.12};
+        pose.arms[side].wrist = {0.08 * s, 0.5, 0.27};
+        pose.arms[side].handDir = {0.1 * s, 0.4, 1};
+        pose.arms[side].palm = {0, 0, 1};
+      }
     FigureScene one;
     one.figures.push_back(PlaceFigure(pose, p.x, p.foot, p.height, p.yaw, look, p.z));
     RenderFigures(c, one, light);
@@ -527,8 +531,8 @@ void PaintTovan5(Canvas& c) {
                    SmoothStep(0.45, 1, heat));
       },
       3);
-  for (int i = 0; i < 14; ++i) {
-    int sx = int(150 + 20 * HashUnit(i, 2, 358)), sy = int(96 + 30 * HashUnit(i, 3, 358));
+  for (int i = 0; i < 8; ++i) {
+    int sx = int(152 + 16 * HashUnit(i, 2, 358)), sy = int(110 + 16 * HashUnit(i, 3, 358));
     c.At(sx, sy) = Screen(c.At(sx, sy), Hex(0xffb050) * (0.5 + 0.5 * HashUnit(i, 4, 358)));
   }
   AddLight(c, 160, 140, 34, Hex(0xff9040) * 0.7);
