@@ -281,17 +281,17 @@ void PaintTovan12(Canvas& c) {
         double cloud = CloudDensity(x, y * 1.5, 421, 55, 0.5);
         col = Mix(col, Hex(0x3a0c10), cloud * 0.7);
         col = Screen(col, Hex(0xffc080) * (0.8 * Glow(x, y, 90, 120, 60)));
-        double slope = 168 - (x - 20) * 0.22 + (Fbm(x / 14, 0.5, 422, 3) - 0.5) * 5;
+        double slope = 178 - (x - 20) * 0.22 + (Fbm(x / 14, 0.5, 422, 3) - 0.5) * 5;
         if (y > slope)
           col = Mix(col, Hex(0x1a0c0a) * (0.7 + 0.5 * Fbm(x / 4, y / 3, 423, 3)),
                     Coverage(slope - y));
         return col;
       },
       2);
-  const double footX = 160, footY = 168 - (footX - 20) * 0.22, height = 96;
+  const double footX = 166, footY = 178 - (footX - 20) * 0.22, height = 112;
   Pose pose = CarryingPose();
   // The timber in the figure's frame: resting on the right shoulder, rising ahead of him.
-  const double rise = 0.7;  // radians above the horizontal
+  const double rise = 0.62;  // radians above the horizontal
   LocalPoint rest{0.1, 0.86, 0.08};
   auto along = [&](double t) {
     return LocalPoint{rest.u + 0.03 * t, rest.v + std::sin(rise) * t, rest.w + std::cos(rise) * t};
@@ -318,12 +318,12 @@ void PaintTovan12(Canvas& c) {
   FigureScene scene;
   scene.figures.push_back(PlaceFigure(pose, footX, footY, height, 1.2, look));
   const Figure& f = scene.figures[0];
-  Vec3 top = FigurePoint(f, along(0.6)), foot = FigurePoint(f, along(-1.7));
+  Vec3 top = FigurePoint(f, along(0.5)), foot = FigurePoint(f, along(-1.8));
   Vec3 axis = Normalise(top - foot);
-  Vec3 roll = Normalise(f.left * std::cos(0.6) + Cross(axis, f.left) * std::sin(0.6));
-  Vec3 joint = FigurePoint(f, along(0.38));
+  Vec3 roll = Normalise(f.left * std::cos(0.65) + Cross(axis, f.left) * std::sin(0.65));
+  Vec3 joint = FigurePoint(f, along(0.33));
   scene.beams.push_back({foot, top, roll, 0.045 * height, 0.04 * height});
-  scene.beams.push_back({joint - roll * (0.42 * height), joint + roll * (0.42 * height), axis,
+  scene.beams.push_back({joint - roll * (0.34 * height), joint + roll * (0.34 * height), axis,
                          0.04 * height, 0.038 * height});
   Lighting light;
   light.toLight = {-0.45, -0.6, -0.65};
@@ -817,9 +817,9 @@ void PaintPeople(Canvas& c) {
   Pose hisPose = StandingPose(), herPose = StandingPose();
   hisPose.headTurn = 0.5;
   herPose.headTurn = -0.5;
-  Figure him = PlaceFigure(hisPose, 62, 146, 66, 0.35, man);
-  Figure her = PlaceFigure(herPose, 90, 146, 61, -0.35, woman);
-  Vec3 held{76, 146 - 0.45 * 66, -4};
+  Figure him = PlaceFigure(hisPose, 56, 152, 98, 0.35, man);
+  Figure her = PlaceFigure(herPose, 97, 152, 91, -0.35, woman);
+  Vec3 held{76.5, 152 - 0.45 * 98, -6};
   ArmPose& his = hisPose.arms[1];
   his.wrist = LocalOf(him, held + Vec3{-2, 0, 0});
   his.elbow = {0.14, 0.62, 0.04};
@@ -831,8 +831,8 @@ void PaintPeople(Canvas& c) {
   hers.handDir = {-0.6, -0.6, 0.3};
   hers.palm = {0, 0, 1};
   FigureScene couple;
-  couple.figures.push_back(PlaceFigure(hisPose, 62, 146, 66, 0.35, man));
-  couple.figures.push_back(PlaceFigure(herPose, 90, 146, 61, -0.35, woman));
+  couple.figures.push_back(PlaceFigure(hisPose, 56, 152, 98, 0.35, man));
+  couple.figures.push_back(PlaceFigure(herPose, 97, 152, 91, -0.35, woman));
   GroundShadow(c, couple.figures[0], 0.35, 1.2);
   GroundShadow(c, couple.figures[1], 0.35, 1.2);
   RenderFigures(c, couple, light);
