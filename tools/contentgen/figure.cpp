@@ -276,15 +276,17 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     Vec3 rel = p - fig.base;
     double u = Dot(rel, fig.left) / h, v = -rel.y / h, w = Dot(rel, fig.forward) / h;
     double waistV = -(fig.waist.y - fig.base.y) / h;
-    double across = -0.18 * (v - (waistV + 0.27)) + 0.32 * (u - 0.07);
+    // The edge across the chest sags in a shallow curve and ripples with the cloth.
+    double across = -0.18 * (v - (waistV + 0.27)) + 0.32 * (u - 0.07) - 0.25 * u * u +
+                    0.003 * std::sin(v * 50 + u * 20);
     double back =
         -(w - Dot(fig.waist - fig.base, fig.forward) / h) - 0.01 + 0.12 * (waistV + 0.3 - v);
     double lower = v - (fig.hem + 0.09 + 0.025 * std::sin(u * 45 + w * 30));
     double region = std::min(std::max(across, back), lower);
-    if (region > 0) {
-      robeMaterial = kMantle;
-      robe -= 0.007 * h * SmoothStep(0, 0.02, region);
-    }
+    // A rolled edge stands a little proud of the robe, the mantle's cloth over it.
+    robe -= 0.006 * h * SmoothStep(-0.01, 0.015, region) +
+            0.004 * h * std::exp(-region * region / 0.00012);
+    if (region > 0) robeMaterial = kMantle;
   }
   Take(best, robe, robeMaterial, index);
 
