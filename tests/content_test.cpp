@@ -96,7 +96,7 @@ constexpr NamedHash kHashes[] = {
     {"tovan12.pcx", 0xe9cae60cu},
     {"thanthis.pcx", 0xeb2cb8e8u},
     {"thathe.pcx", 0x8c324739u},
-    {"tovan3.pcx", 0x638d9208u},
+    {"tovan3.pcx", 0xeb1ad1bcu},
     {"hislife.pcx", 0x09bf2f21u},
     {"tovan2.pcx", 0xd79e7e67u},
     {"tovan5.pcx", 0x9ff040cdu},

@@ -346,7 +346,27 @@ void PaintTovan3(Canvas& c) {
             Gradient({{0, Hex(0x1a1a3a)}, {0.5, Hex(0x7a4a5a)}, {0.8, Hex(0xe09060)}}, y / 179.0);
         col = Screen(col, Hex(0xffd090) * (0.8 * Glow(x, y, 250, 96, 60)));
         double ridge = RidgeRow(x, 110, 6, 50, 331);
-        if (y > ridge) col = Mix(col, Hex(0x5a3a4a), Coverage(ridge - y));
+        if (y > ridge) {
+          // The valley before the city darkens toward us; a road winds down to the gate, and
+          // olive trees dot the slopes.
+          Rgb valley = Mix(Hex(0x6a4252), Hex(0x2a1822), SmoothStep(ridge, 146, y)) *
+                       (0.85 + 0.25 * Fbm(x / 6, y / 3, 336, 3));
+          double roadX = 200 - (y - 112) * 2.6 + 10 * std::sin((y - 112) / 6);
+          double road = std::fabs(x - roadX) - (0.8 + (y - 112) * 0.12);
+          valley = Mix(valley, Hex(0x9a7a70) * (0.8 - 0.3 * SmoothStep(112, 146, y)),
+                       Coverage(road) * 0.8);
+          // One olive tree in some cells of a coarse grid, each set off at random within it.
+          int cx = int(std::floor(x / 11)), cy = int(std::floor(y / 7));
+          if (HashUnit(cx, cy, 337) > 0.6) {
+            double tx = (cx + 0.2 + 0.6 * HashUnit(cx, cy, 338)) * 11,
+                   ty = (cy + 0.2 + 0.6 * HashUnit(cx, cy, 339)) * 7;
+            double r = 0.8 + 1.2 * HashUnit(cx, cy, 340) * SmoothStep(112, 140, ty);
+            valley = Mix(valley, Hex(0x1e1420),
+                         Coverage((std::hypot((x - tx) / 1.3, y - ty) - r) * 1.5) *
+                             SmoothStep(114, 118, ty));
+          }
+          col = Mix(col, valley, Coverage(ridge - y));
+        }
         // The city on its hill: houses crowding up behind the wall, towers, and the temple with its
         // dome catching the sun; a few windows already lit.
         if (x > 140 && x < 316) {
