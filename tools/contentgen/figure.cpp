@@ -154,9 +154,12 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
 }
 
 // One hand: palm, four fingers and the thumb, open, relaxed or closed round a grip.
+// Hands a little larger than life, as a painter draws them, so the fingers read.
+constexpr double kHandScale = 1.15;
+
 void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
   const Figure::Arm& arm = fig.arms[side];
-  double h = fig.height;
+  double h = fig.height * kHandScale;
   Vec3 d = arm.handDir, n = arm.palm;
   Vec3 sx = Cross(d, n);
   Vec3 centre = arm.wrist + d * (0.05 * h);
@@ -179,7 +182,7 @@ void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
     double len = lengths[i] * h;
     double finger;
     if (arm.hand == HandShape::kOpen) {
-      Vec3 dir = Normalise(d + sx * (off * 6));
+      Vec3 dir = Normalise(d + sx * (off * 9));
       finger = Cone(p, knuckle, knuckle + dir * len, r0, r1);
     } else if (arm.hand == HandShape::kRelaxed) {
       Vec3 mid = knuckle + d * (len * 0.55) + n * (len * 0.12);
@@ -378,8 +381,17 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
   const Figure& f = scene.figures[size_t(hit.figure)];
   const FigureLook& look = f.look;
   switch (hit.material) {
-    case kSkin:
-      return look.skin * (0.95 + 0.1 * ValueNoise(p.x / 3, p.y / 3, look.seed));
+    case kSkin: {
+      Rgb skin = look.skin * (0.95 + 0.1 * ValueNoise(p.x / 3, p.y / 3, look.seed));
+      if (look.wounds)
+        for (const Figure::Arm& arm : f.arms) {
+          double h = f.height * kHandScale;
+          Vec3 mark = arm.wrist + arm.handDir * (0.03 * h) + arm.palm * (0.011 * h);
+          skin =
+              Mix(skin, Hex(0x6a1410), Clamp01(1.5 - Length(p - mark) / std::max(0.6, 0.009 * h)));
+        }
+      return skin;
+    }
     case kHair: {
       // Strands run down from the parting and the chin.
       HeadFrame h = FrameOf(f);

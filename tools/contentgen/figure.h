@@ -34,6 +34,7 @@ struct FigureLook {
   bool veil = false;         // a head cloth in the mantle colour instead of bare hair
   bool longHair = true;      // hair to the shoulders (else short)
   bool bareFeet = true;      // skin-coloured feet (else dark sandals)
+  bool wounds = false;       // the marks of the nails in his palms
   uint32_t seed = 1;
 };
 

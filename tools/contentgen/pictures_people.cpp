@@ -582,6 +582,7 @@ void PaintTovan1(Canvas& c) {
   // the grey ramp, so it shows alone out of the dark when the show reveals this picture unlit.
   FigureLook look;
   look.robe = Hex(0xf4f0e8);
+  look.wounds = true;
   look.seed = 11;
   Pose pose = StandingPose();
   pose.headTilt = 0.05;
