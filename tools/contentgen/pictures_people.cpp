@@ -218,6 +218,9 @@ void PaintTovan10(Canvas& c) {
       [](double x, double y) {
         Rgb col = NightSky(x, y, 401);
         col = Screen(col, Hex(0xc8d8ff) * (0.6 * Glow(x, y, 250, 36, 60)));
+        // A faint shaft of light falls on the place where he prays.
+        double shaft = std::fabs((x - 122) - (y - 0) * 0.12) / (6 + y * 0.1);
+        col = Screen(col, Hex(0x9aa8d8) * (0.22 * std::exp(-shaft * shaft) * SmoothStep(0, 90, y)));
         double moon = CircleDistance(x, y, 250, 36, 11);
         col =
             Mix(col, Mix(Hex(0xf4f4e8), Hex(0xc8c8b8), Fbm(x / 4, y / 4, 402, 3)), Coverage(moon));
@@ -739,7 +742,7 @@ void PaintJphoto(Canvas& c) {
   pose.hem = 0.07;
   pose.headTilt = 0.1;
   FigureScene scene;
-  scene.figures.push_back(PlaceFigure(pose, 70, 132, 84, 1.45, look));
+  scene.figures.push_back(PlaceFigure(pose, 68, 136, 94, 1.45, look));
   Lighting light;
   light.toLight = {0.5, -0.45, -0.75};
   light.key = Hex(0xffe0b8);
