@@ -113,7 +113,7 @@ constexpr NamedHash kHashes[] = {
     {"c1d256.pcx", 0xa7d29febu},
     {"sky1.pcx", 0xf8f65fd6u},
     {"silou.pcx", 0xbc965df4u},
-    {"tovan6.pcx", 0xaf26db35u},
+    {"tovan6.pcx", 0x20eae556u},
     {"sky3.pcx", 0x0936bfacu},
     {"sunset.pcx", 0x9f11ab62u},
     {"goddem.pcx", 0xd25ac9f0u},

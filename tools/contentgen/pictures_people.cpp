@@ -629,7 +629,7 @@ void PaintTovan6(Canvas& c) {
   // Rising, his arms lifted in blessing, his face turned up into the light.
   FigureLook look;
   look.robe = Hex(0xf0ece4);
-  look.mantle = Hex(0x9a3428);
+  look.mantle = Hex(0xd0a860);
   look.wearsMantle = true;
   look.seed = 61;
   Pose pose = ArmsRaisedPose(0.7);
@@ -639,7 +639,7 @@ void PaintTovan6(Canvas& c) {
   pose.skirtDepth = 0.14;
   for (LegPose& l : pose.legs) l.ankle.v = 0.05, l.ankle.w = -0.03;
   FigureScene scene;
-  scene.figures.push_back(PlaceFigure(pose, 160, 122, 84, 0.2, look));
+  scene.figures.push_back(PlaceFigure(pose, 160, 124, 92, 0.2, look));
   Lighting light;
   light.toLight = {0.1, -0.8, -0.6};
   light.key = Hex(0xfffbf0);
