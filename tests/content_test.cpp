@@ -87,7 +87,7 @@ constexpr NamedHash kHashes[] = {
     {"people.pcx", 0xda4137b3u},
     {"gly.pcx", 0x053611edu},
     {"jphoto.pcx", 0x1b6e4a12u},
-    {"VkHeals.pcx", 0xae548dd0u},
+    {"VkHeals.pcx", 0xb5be37efu},
     {"Tovan7.pcx", 0x43796a33u},
     {"greater.pcx", 0x068c0e16u},
     {"tovan10.pcx", 0x4051fd86u},

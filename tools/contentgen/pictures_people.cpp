@@ -114,7 +114,7 @@ void PaintVkHeals(Canvas& c) {
     GroundShadow(c, one.figures[0], 0.3, 1.4);
     RenderFigures(c, one, light, 2);
   }
-  // The man on his knees, turned up toward him, hands lifted.
+  // The man on his knees, turned up toward him.
   FigureLook poor;
   poor.robe = Hex(0x8a7050);
   poor.skin = Hex(0xb88058);
@@ -123,12 +123,11 @@ void PaintVkHeals(Canvas& c) {
   poor.seed = 455;
   Pose kneel = KneelingPrayerPose();
   kneel.headTilt = -0.45;
+  // His hands joined and lifted before his face, pleading.
   for (int side = 0; side < 2; ++side) {
     double s = side == 0 ? -1 : 1;
-    kneel.arms[side].elbow = {0.13 * s, 0.5, 0.12};
-    kneel.arms[side].wrist = {0.09 * s, 0.6, 0.23};
-    kneel.arms[side].handDir = {0.1 * s, 0.8, 0.5};
-    kneel.arms[side].palm = {0, 0.5, 1};
+    kneel.arms[side].elbow = {0.11 * s, 0.5, 0.11};
+    kneel.arms[side].wrist = {0.014 * s, 0.6, 0.17};
   }
   FigureScene two;
   two.figures.push_back(PlaceFigure(kneel, 70, 174, 112, -1.15, poor));
