@@ -101,7 +101,7 @@ constexpr NamedHash kHashes[] = {
     {"tovan2.pcx", 0xd79e7e67u},
     {"tovan5.pcx", 0x27ca5fe2u},
     {"forhis.pcx", 0x03050aedu},
-    {"jbig.pcx", 0xd3a61a65u},
+    {"jbig.pcx", 0x34a4e391u},
     {"c4256.pcx", 0xb277714du},
     {"3c256.pcx", 0x677a063bu},
     {"hands.pcx", 0x97df0e81u},

@@ -692,7 +692,7 @@ void PaintJbig(Canvas& c) {
     a.hand = HandShape::kOpen;
   }
   FigureScene scene;
-  scene.figures.push_back(PlaceFigure(pose, 150, 212, 196, -0.2, look));
+  scene.figures.push_back(PlaceFigure(pose, 152, 250, 232, -0.2, look));
   Lighting light;
   light.toLight = {0.55, -0.45, -0.7};
   light.key = Hex(0xffe0b0);
