@@ -308,9 +308,16 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
           Cone(p, arm.elbow + Vec3{0, 0.012 * h, 0}, cuff + Vec3{0, hang, 0}, 0.028 * h, 0.036 * h),
           0.02 * h);
     double sleeve = SmoothMin(upper, lower, 0.02 * h);
-    if (sleeve < best.d + 0.01 * h)
-      sleeve -= 0.0025 * h *
-                std::sin(Dot(p - arm.elbow, Normalise(arm.elbow - cuff)) / (0.02 * h) + side);
+    // Folds wind round the sleeve, bunched at the elbow.
+    if (sleeve < best.d + 0.01 * h) {
+      Vec3 q = p - arm.elbow;
+      double along = Dot(q, forearm);
+      Vec3 ring = q - forearm * along;
+      Vec3 b1 = Normalise(Cross(forearm, Vec3{0.3, -1, 0.2}));
+      double around = std::atan2(Dot(ring, Cross(forearm, b1)), Dot(ring, b1));
+      double bunch = 0.6 + 0.4 * std::exp(-along * along / (0.003 * h * h));
+      sleeve -= 0.0035 * h * bunch * std::sin(along / (0.018 * h) + around + side * 1.7);
+    }
     int material = side == 1 && fig.look.wearsMantle ? kMantle : kRobe;
     double joined = SmoothMin(robe, sleeve, 0.025 * h);
     Take(best, joined, sleeve < robe ? material : robeMaterial, index);
