@@ -173,13 +173,13 @@ void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
                           Vec3{0.024 * h, 0.032 * h, std::max(0.011 * h, minR)});
   double handD = palm;
   double thumbSide = side == 0 ? -1 : 1;
-  const double offsets[4] = {-0.016, -0.0055, 0.0055, 0.016};
-  const double lengths[4] = {0.038, 0.045, 0.043, 0.033};
+  constexpr double kFingerOffsets[4] = {-0.016, -0.0055, 0.0055, 0.016};
+  constexpr double kFingerLengths[4] = {0.038, 0.045, 0.043, 0.033};
   for (int i = 0; i < 4; ++i) {
-    double off = offsets[i] * thumbSide * -1;
+    double off = kFingerOffsets[i] * thumbSide * -1;
     Vec3 knuckle = arm.wrist + d * (0.052 * h) + sx * (off * h);
     double r0 = std::max(0.0058 * h, minR), r1 = std::max(0.0045 * h, minR * 0.9);
-    double len = lengths[i] * h;
+    double len = kFingerLengths[i] * h;
     double finger;
     if (arm.hand == HandShape::kOpen) {
       Vec3 dir = Normalise(d + sx * (off * 9));
@@ -234,14 +234,17 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   auto squash = [&](Vec3 v, double k) {
     return v + fig.forward * (Dot(v - fig.base, fig.forward) * (k - 1));
   };
-  const double k = 1.35;
-  Vec3 ps = squash(p, k);
+  constexpr double kSquash = 1.35;  // the torso is this much shallower than it is wide
+  Vec3 ps = squash(p, kSquash);
   Vec3 chestTop = fig.neck + (fig.chest - fig.neck) * 0.45;
-  double torso =
-      Cone(ps, squash(chestTop, k), squash(fig.chest, k), 0.07 * h * k, 0.078 * h * k) / k;
-  torso = SmoothMin(
-      torso, Cone(ps, squash(fig.chest, k), squash(fig.waist, k), 0.078 * h * k, 0.074 * h * k) / k,
-      0.03 * h);
+  double torso = Cone(ps, squash(chestTop, kSquash), squash(fig.chest, kSquash), 0.07 * h * kSquash,
+                      0.078 * h * kSquash) /
+                 kSquash;
+  torso = SmoothMin(torso,
+                    Cone(ps, squash(fig.chest, kSquash), squash(fig.waist, kSquash),
+                         0.078 * h * kSquash, 0.074 * h * kSquash) /
+                        kSquash,
+                    0.03 * h);
   // Shoulders sloping down from the collar; the collar round the neck.
   for (const Figure::Arm& arm : fig.arms)
     torso = SmoothMin(
@@ -362,10 +365,11 @@ Hit SceneDistance(const FigureScene& scene, Vec3 p) {
 }
 
 Vec3 SceneNormal(const FigureScene& scene, Vec3 p) {
-  const double e = 0.2;
+  constexpr double kStep = 0.2;
   Vec3 k1{1, -1, -1}, k2{-1, -1, 1}, k3{-1, 1, -1}, k4{1, 1, 1};
-  Vec3 n = k1 * SceneDistance(scene, p + k1 * e).d + k2 * SceneDistance(scene, p + k2 * e).d +
-           k3 * SceneDistance(scene, p + k3 * e).d + k4 * SceneDistance(scene, p + k4 * e).d;
+  Vec3 n =
+      k1 * SceneDistance(scene, p + k1 * kStep).d + k2 * SceneDistance(scene, p + k2 * kStep).d +
+      k3 * SceneDistance(scene, p + k3 * kStep).d + k4 * SceneDistance(scene, p + k4 * kStep).d;
   return Normalise(n);
 }
 
@@ -799,7 +803,7 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
         toGrey(cloth, samples * samples);
       }
   };
-  const int kThreads = 4;
+  constexpr int kThreads = 4;
   std::vector<std::thread> threads;
   for (int t = 1; t < kThreads; ++t) threads.emplace_back(renderRows, t, kThreads);
   renderRows(0, kThreads);

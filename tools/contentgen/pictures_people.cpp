@@ -67,12 +67,12 @@ void PaintVkHeals(Canvas& c) {
   light.rimFrom = {-1, -0.5, 0};
   // The crowd in two rows, the back row first, turned toward the two: some lift their hands in
   // wonder, one holds a hand to her heart, one points.
-  static const uint32_t robes[] = {0x6a3a2a, 0x3a4a6a, 0x7a6a3a, 0x5a2a3a, 0x4a5a3a, 0x8a5a3a};
+  constexpr uint32_t kRobes[] = {0x6a3a2a, 0x3a4a6a, 0x7a6a3a, 0x5a2a3a, 0x4a5a3a, 0x8a5a3a};
   for (int i = 0; i < 11; ++i) {
     bool back = i < 5;
     FigureLook look;
-    look.robe = Hex(robes[i % 6]);
-    look.mantle = Hex(robes[(i + 3) % 6]) * 0.8;
+    look.robe = Hex(kRobes[i % 6]);
+    look.mantle = Hex(kRobes[(i + 3) % 6]) * 0.8;
     look.wearsMantle = i % 3 == 0;
     look.veil = i % 4 == 1;
     look.beard = !look.veil && i % 2 == 0;
@@ -293,10 +293,11 @@ void PaintTovan12(Canvas& c) {
   const double footX = 166, footY = 178 - (footX - 20) * 0.22, height = 112;
   Pose pose = CarryingPose();
   // The timber in the figure's frame: resting on the right shoulder, rising ahead of him.
-  const double rise = 0.62;  // radians above the horizontal
+  constexpr double kRise = 0.62;  // radians above the horizontal
   LocalPoint rest{0.1, 0.86, 0.08};
   auto along = [&](double t) {
-    return LocalPoint{rest.u + 0.03 * t, rest.v + std::sin(rise) * t, rest.w + std::cos(rise) * t};
+    return LocalPoint{rest.u + 0.03 * t, rest.v + std::sin(kRise) * t,
+                      rest.w + std::cos(kRise) * t};
   };
   pose.head = {0, 0.86, 0.19};
   pose.neck = {0, 0.79, 0.13};
@@ -474,12 +475,12 @@ void PaintTovan5(Canvas& c) {
     uint32_t robe;
     bool beard;
   };
-  const Friend friends[] = {{62, 166, 104, 1.35, -22, 0x4a3a5a, true},
-                            {104, 152, 90, 0.9, -2, 0x6a4a2a, false},
-                            {218, 152, 90, -0.95, -2, 0x3a4a3a, true},
-                            {260, 166, 104, -1.35, -22, 0x5a2a22, true}};
+  const Friend kFriends[] = {{62, 166, 104, 1.35, -22, 0x4a3a5a, true},
+                             {104, 152, 90, 0.9, -2, 0x6a4a2a, false},
+                             {218, 152, 90, -0.95, -2, 0x3a4a3a, true},
+                             {260, 166, 104, -1.35, -22, 0x5a2a22, true}};
   for (int i = 0; i < 4; ++i) {
-    const Friend& p = friends[i];
+    const Friend& p = kFriends[i];
     FigureLook look;
     look.robe = Hex(p.robe);
     look.beard = p.beard;
@@ -788,8 +789,8 @@ void PaintPeople(Canvas& c) {
   light.ground = Hex(0x2a3018);
   light.rim = Hex(0xffe0a0) * 0.8;
   light.rimFrom = {1, -0.4, 0};
-  static const uint32_t robes[] = {0x8a2a2a, 0x2a4a7a, 0x7a6a2a, 0x5a2a5a,
-                                   0x2a5a4a, 0x9a6a3a, 0x5a5a5a, 0xb89870};
+  constexpr uint32_t kRobes[] = {0x8a2a2a, 0x2a4a7a, 0x7a6a2a, 0x5a2a5a,
+                                 0x2a5a4a, 0x9a6a3a, 0x5a5a5a, 0xb89870};
   struct Person {
     double x, foot, height, yaw;
     int kind;  // 0 man, 1 woman, 2 child
@@ -809,8 +810,8 @@ void PaintPeople(Canvas& c) {
             [](const Person& a, const Person& b) { return a.foot < b.foot; });
   for (const Person& p : people) {
     FigureLook look;
-    look.robe = Hex(robes[p.seed % 8]);
-    look.mantle = Hex(robes[(p.seed + 3) % 8]) * 0.85;
+    look.robe = Hex(kRobes[p.seed % 8]);
+    look.mantle = Hex(kRobes[(p.seed + 3) % 8]) * 0.85;
     look.wearsMantle = p.seed % 3 == 0;
     look.veil = p.kind == 1 && p.seed % 2 == 0;
     look.beard = p.kind == 0 && p.seed % 4 != 1;
