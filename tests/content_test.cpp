@@ -99,7 +99,7 @@ constexpr NamedHash kHashes[] = {
     {"tovan3.pcx", 0xf2220569u},
     {"hislife.pcx", 0x09bf2f21u},
     {"tovan2.pcx", 0xd79e7e67u},
-    {"tovan5.pcx", 0x46304a39u},
+    {"tovan5.pcx", 0x58be4e03u},
     {"forhis.pcx", 0x03050aedu},
     {"jbig.pcx", 0x989ad5b4u},
     {"c4256.pcx", 0xb277714du},

@@ -464,7 +464,7 @@ void PaintTovan5(Canvas& c) {
   Lighting light;
   light.key = Hex(0xffa050) * 1.6;
   light.pointAt = {160, 112, -22};
-  light.pointRange = 70;
+  light.pointRange = 84;
   light.sky = Hex(0x141c34);
   light.ground = Hex(0x3a1c0a);
   light.rim = Hex(0x5a6a9a);
