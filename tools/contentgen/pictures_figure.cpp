@@ -1,4 +1,4 @@
-// Scenes of the central figure, always seen from behind, in silhouette or in light, never a face.
+// Scenes of the cross and the empty tomb.
 #include <algorithm>
 #include <cmath>
 
@@ -6,22 +6,6 @@
 #include "pictures.h"
 
 namespace {
-
-void AddFigure(Canvas& c, const FigurePose& f, Rgb robe, Rgb rimLight, double lightX, double lightY,
-               double glow = 0) {
-  PaintOver(c, [&](double x, double y) { return Coverage(FigureDistance(f, x, y)); },
-            [&](double x, double y) {
-              double l = RobeLight(f, x, y, lightX, lightY);
-              return Screen(robe * (0.3 + 0.8 * l), rimLight * (Clamp01(l - 0.6) * 2.2 + glow));
-            },
-            3);
-}
-
-// A soft halo of light around a point, screened over the picture.
-void AddLight(Canvas& c, double cx, double cy, double radius, Rgb colour) {
-  for (int y = 0; y < c.height; ++y)
-    for (int x = 0; x < c.width; ++x) c.At(x, y) = Screen(c.At(x, y), colour * Glow(x, y, cx, cy, radius));
-}
 
 Rgb DawnSky(double x, double y, double sunX, double sunY) {
   Rgb col = Gradient({{0, Hex(0x24305a)}, {0.45, Hex(0x8a6a8a)}, {0.7, Hex(0xf0b08a)}, {0.85, Hex(0xfff0c8)}},
@@ -31,37 +15,7 @@ Rgb DawnSky(double x, double y, double sunX, double sunY) {
   return Screen(col, Hex(0xfff0c0) * (1.1 * Glow(x, y, sunX, sunY, 40)));
 }
 
-Rgb NightSky(double x, double y, uint32_t seed) {
-  Rgb col = Gradient({{0, Hex(0x05081a)}, {0.6, Hex(0x101c3a)}, {0.9, Hex(0x1c2a4a)}}, y / 179.0);
-  double s = StarAt(int(x), int(y), seed, 0.006);
-  return Screen(col, Hex(0xdde6ff) * (s * 0.8));
-}
-
 }  // namespace
-
-void PaintTovan1(Canvas& c) {
-  // Risen: the figure in a white robe on the hilltop at sunrise. The robe is set in the grey
-  // ramp, so it shows alone out of the dark when the show reveals this picture unlit.
-  Paint(c, [](double x, double y) {
-    Rgb col = DawnSky(x, y, 200, 112);
-    col = Screen(col, Hex(0xffe0a0) * (0.5 * Rays(x, y, 200, 112, 311, 24)));
-    double far = RidgeRow(x, 128, 8, 60, 312);
-    if (y > far) col = Mix(col, Mix(Hex(0x8a6a80), Hex(0x5a4a6a), Clamp01((y - far) / 20)), Coverage(far - y));
-    double hill = 150 + std::pow((x - 120) / 120, 2) * 30 + (Fbm(x / 15, 0.1, 313, 3) - 0.5) * 4;
-    if (y > hill) col = Mix(col, Hex(0x2a2a1a) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 314, 3)), Coverage(hill - y));
-    return col;
-  }, 2);
-  FigurePose f;
-  f.x = 118, f.footY = 153, f.height = 92, f.armsOpen = 0.35;
-  for (int y = 0; y < c.height; ++y)
-    for (int x = 0; x < c.width; ++x) {
-      double cover = 0;
-      for (int s = 0; s < 4; ++s) cover += Coverage(FigureDistance(f, x + 0.25 + 0.5 * (s & 1), y + 0.25 + 0.5 * (s >> 1))) / 4;
-      if (cover < 0.5) continue;
-      double l = RobeLight(f, x + 0.5, y + 0.5, 1, -0.2);
-      c.GreyAt(x, y) = 5 + 10 * l;
-    }
-}
 
 void PaintTovan2(Canvas& c) {
   // A lone cross on the hill, a linen cloth over its beam, the storm breaking into light.
@@ -89,27 +43,6 @@ void PaintTovan2(Canvas& c) {
   }, 2);
 }
 
-void PaintTovan3(Canvas& c) {
-  // He looks out over the walled city at dusk, the way he will go.
-  Paint(c, [](double x, double y) {
-    Rgb col = Gradient({{0, Hex(0x1a1a3a)}, {0.5, Hex(0x7a4a5a)}, {0.8, Hex(0xe09060)}}, y / 179.0);
-    col = Screen(col, Hex(0xffd090) * (0.8 * Glow(x, y, 250, 96, 60)));
-    double ridge = RidgeRow(x, 110, 6, 50, 331);
-    if (y > ridge) col = Mix(col, Hex(0x5a3a4a), Coverage(ridge - y));
-    // Walls, towers and a domed temple.
-    double wall = 104 - ((int(x) / 7) % 2 ? 2 : 0) - (std::fmod(x + 13, 41) < 9 ? 9 : 0);
-    if (x > 150 && x < 310 && y > wall) col = Mix(col, Hex(0x4a2a3a) * 0.9, Coverage(wall - y));
-    double dome = EllipseDistance(x, y, 232, 92, 14, 12);
-    if (dome < 1 && y < 104) col = Mix(col, Hex(0x8a5a4a), Coverage(dome));
-    double near = 142 + (x < 120 ? -8 : 0) * (1 - SmoothStep(60, 140, x)) + (Fbm(x / 12, 0.4, 332, 3) - 0.5) * 6;
-    if (y > near) col = Mix(col, Hex(0x1a1014) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 333, 3)), Coverage(near - y));
-    return col;
-  }, 2);
-  FigurePose f;
-  f.x = 78, f.footY = 138, f.height = 86;
-  AddFigure(c, f, Hex(0x2a1a22), Hex(0xffb070), 1, -0.3);
-}
-
 void PaintTovan4(Canvas& c) {
   // The tomb is open: the stone rolled away and light pouring out at dawn.
   Paint(c, [](double x, double y) {
@@ -132,195 +65,4 @@ void PaintTovan4(Canvas& c) {
     col = Screen(col, Hex(0xffe8b0) * (0.4 * Rays(x, y, 175, 118, 346, 16) * SmoothStep(0, 60, y)));
     return col;
   }, 2);
-}
-
-void PaintTovan5(Canvas& c) {
-  // Among his friends by a fire on the shore at night.
-  Paint(c, [](double x, double y) {
-    Rgb col = NightSky(x, y, 351);
-    double hills = RidgeRow(x, 84, 8, 50, 352);
-    if (y > hills) col = Mix(col, Hex(0x0a0e18), Coverage(hills - y));
-    if (y > 92) {
-      Rgb lake = Mix(Hex(0x0a1428), Hex(0x04060c), (y - 92) / 30);
-      lake = lake + Hex(0xff9040) * (0.5 * Glow(x, (y - 92) * 6 + 92, 160, 92, 30) * (0.5 + 0.5 * std::sin(y * 3)));
-      col = Mix(col, lake, Coverage(92 - y));
-    }
-    double shore = 118 + (Fbm(x / 20, 0.6, 353, 3) - 0.5) * 8;
-    if (y > shore) col = Mix(col, Hex(0x1a120c) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 354, 3)), Coverage(shore - y));
-    col = Screen(col, Hex(0xff8a30) * (1.2 * Glow(x, y, 160, 150, 70)));
-    return col;
-  }, 2);
-  struct Friend {
-    double x, foot, h, kneel;
-  };
-  for (Friend p : {Friend{70, 160, 60, 0.6}, Friend{112, 150, 50, 0.7}, Friend{212, 150, 52, 0.7}, Friend{252, 162, 58, 0.6}}) {
-    FigurePose f;
-    f.x = p.x, f.footY = p.foot, f.height = p.h, f.kneel = p.kneel;
-    AddFigure(c, f, Hex(0x1a1210), Hex(0xff9a50), (160 - p.x) / 80, 0.1);
-  }
-  FigurePose him;
-  him.x = 160, him.footY = 176, him.height = 80, him.kneel = 0.5;
-  AddFigure(c, him, Hex(0x140e0c), Hex(0xffb060), 0, -1);
-  // The fire between them.
-  PaintOver(c, [](double x, double y) {
-    double flame = EllipseDistance(x, y + 0.02 * (y - 150) * (y - 150) * 0, 160, 146, 7, 14);
-    return Coverage(flame + 3 * (Fbm(x / 3, y / 4, 355, 3) - 0.5)) * SmoothStep(160, 152, y);
-  }, [](double x, double y) { return Mix(Hex(0xfff0a0), Hex(0xff5010), Clamp01((154 - y) / 16 + std::fabs(x - 160) / 10)); });
-}
-
-void PaintTovan6(Canvas& c) {
-  // Taken up: the figure rising into bright clouds, arms raised, rays all round.
-  Paint(c, [](double x, double y) {
-    Rgb col = Gradient({{0, Hex(0x3a5a9a)}, {0.5, Hex(0x9ab8e0)}, {1, Hex(0xe0e8f0)}}, y / 179.0);
-    col = Screen(col, Hex(0xfff8e0) * (0.8 * Rays(x, y, 160, 40, 361, 26)));
-    double cloud = CloudDensity(x, y * 1.4 + 40, 362, 50, 0.4);
-    Rgb cloudCol = Mix(Hex(0xffffff), Hex(0x8a9ab8), Clamp01((y - 40) / 140));
-    col = Mix(col, cloudCol, cloud * SmoothStep(60, 110, y + 30 * Fbm(x / 30, 1, 363, 3)));
-    col = Screen(col, Hex(0xfffbe8) * (1.2 * Glow(x, y, 160, 40, 60)));
-    return col;
-  }, 2);
-  FigurePose f;
-  f.x = 160, f.footY = 118, f.height = 76, f.armsOpen = 0.9;
-  AddFigure(c, f, Hex(0xd8d4cc), Hex(0xfffbe8), 0, -1, 0.1);
-  // Clouds close in below his feet.
-  PaintOver(c, [](double x, double y) { return CloudDensity(x, y * 2, 364, 30, 0.45) * SmoothStep(108, 130, y + 10 * Fbm(x / 20, 2, 365, 3)); },
-            [](double, double y) { return Mix(Hex(0xffffff), Hex(0xa0aec8), Clamp01((y - 110) / 60)); });
-}
-
-void PaintTovan7(Canvas& c) {
-  // He walks ahead on the road toward the light, leading the way.
-  Paint(c, [](double x, double y) {
-    Rgb col = DawnSky(x, y, 160, 78);
-    double horizon = 84;
-    if (y > horizon) {
-      double t = (y - horizon) / 95;
-      Rgb field = Mix(Hex(0x8a7a4a), Hex(0x3a3a1a), t) * (0.7 + 0.4 * Fbm(x / (3 + 20 * (1 - t)), y / 2, 371, 3));
-      double roadHalf = 3 + t * 70;
-      double road = std::fabs(x - 160 - 10 * t * t) - roadHalf;
-      Rgb dust = Mix(Hex(0xe8c8a0), Hex(0x8a6a4a), t) * (0.85 + 0.2 * Fbm(x / 3, y / 2, 372, 3));
-      col = Mix(field, dust, Coverage(road));
-      col = Screen(col, Hex(0xffe0a0) * (0.6 * Glow(x, y, 160, horizon, 50)));
-    }
-    return col;
-  }, 2);
-  FigurePose f;
-  f.x = 168, f.footY = 150, f.height = 62, f.lean = 0.02;
-  AddFigure(c, f, Hex(0x3a2a2a), Hex(0xffd8a0), 0, -1);
-}
-
-void PaintTovan10(Canvas& c) {
-  // Gethsemane: he kneels at a rock among the olive trees under the moon.
-  Paint(c, [](double x, double y) {
-    Rgb col = NightSky(x, y, 401);
-    col = Screen(col, Hex(0xc8d8ff) * (0.6 * Glow(x, y, 250, 36, 60)));
-    double moon = CircleDistance(x, y, 250, 36, 11);
-    col = Mix(col, Mix(Hex(0xf4f4e8), Hex(0xc8c8b8), Fbm(x / 4, y / 4, 402, 3)), Coverage(moon));
-    double ground = 146 + (Fbm(x / 25, 0.2, 403, 3) - 0.5) * 10;
-    for (double t : {30.0, 92.0, 236.0, 296.0}) {
-      double k = TreeCoverage(x, y, t, ground + 2, 78 + 12 * std::sin(t), uint32_t(404 + t));
-      double moonlit = Clamp01(0.5 + (x - t) / 60 + (100 - y) / 80) * Fbm(x / 2.5, y / 2.5, 405, 3);
-      col = Mix(col, Mix(Hex(0x0a1220), Hex(0x3a5a7a), moonlit * 0.8), k);
-    }
-    if (y > ground) col = Mix(col, Hex(0x080c14) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 406, 3)), Coverage(ground - y));
-    double rock = EllipseDistance(x, y, 190, 146, 34, 18);
-    if (rock < 1) col = Mix(col, Mix(Hex(0x1a2230), Hex(0x6a7a98), Clamp01((220 - x) / 70 * 0.5 + (140 - y) / 20)), Coverage(rock));
-    return col;
-  }, 2);
-  FigurePose f;
-  f.x = 148, f.footY = 154, f.height = 66, f.kneel = 1, f.lean = 0.06;
-  AddFigure(c, f, Hex(0x1a2434), Hex(0xc8d8ff), 1, -1);
-}
-
-void PaintTovan12(Canvas& c) {
-  // He carries the cross up the hill against a burning sky.
-  Paint(c, [](double x, double y) {
-    Rgb col = Gradient({{0, Hex(0x2a0c14)}, {0.5, Hex(0x8a2a1a)}, {0.85, Hex(0xf08a3a)}}, y / 179.0);
-    double cloud = CloudDensity(x, y * 1.5, 421, 55, 0.5);
-    col = Mix(col, Hex(0x3a0c10), cloud * 0.7);
-    col = Screen(col, Hex(0xffc080) * (0.8 * Glow(x, y, 90, 120, 60)));
-    double slope = 168 - (x - 20) * 0.22 + (Fbm(x / 14, 0.5, 422, 3) - 0.5) * 5;
-    if (y > slope) col = Mix(col, Hex(0x140808), Coverage(slope - y));
-    return col;
-  }, 2);
-  FigurePose f;
-  f.x = 160, f.footY = 168 - 140 * 0.22, f.height = 70, f.lean = 0.1;
-  double fx = f.x, fy = f.footY;
-  PaintOver(c, [&](double x, double y) {
-    // The beam rests on his shoulder and trails down behind him.
-    double beam = CapsuleDistance(x, y, {fx - 34, fy + 2}, {fx + 40, fy - 70}, 3.2);
-    double cross = CapsuleDistance(x, y, {fx + 10, fy - 58}, {fx + 42, fy - 40}, 3.0);
-    return Coverage(std::min({FigureDistance(f, x, y), beam, cross}));
-  }, [&](double x, double y) {
-    double l = RobeLight(f, x, y, -1, 0.2);
-    return Screen(Hex(0x120808) * (0.4 + 0.6 * l), Hex(0xffa060) * Clamp01(l - 0.65) * 2);
-  }, 3);
-}
-
-void PaintJphoto(Canvas& c) {
-  // By the lake at dawn, framed like a photograph in the top-left square, which the show zooms.
-  Paint(c, [](double x, double y) {
-    Rgb col = DawnSky(x, y * 1.6, 110, 90 * 1.6);
-    double horizon = 86;
-    double hills = RidgeRow(x, 80, 6, 40, 431);
-    if (y > hills && y < horizon) col = Mix(col, Hex(0x6a5a7a), Coverage(hills - y));
-    if (y >= horizon) {
-      double ripple = 0.85 + 0.15 * std::sin(y * 1.8 + Fbm(x / 10, y / 2, 432, 3) * 4);
-      Rgb mirror = DawnSky(x, (2 * horizon - y) * 1.6, 110, 90 * 1.6) * (0.75 * ripple);
-      col = Screen(mirror, Hex(0xfff0c0) * (0.7 * Glow(x, (y - horizon) * 0.3 + horizon, 110, horizon, 20) * ripple));
-    }
-    double shore = 124 + (Fbm(x / 14, 0.3, 433, 3) - 0.5) * 6 - x * 0.05;
-    if (y > shore) col = Mix(col, Mix(Hex(0x4a3a2a), Hex(0x1a140e), (y - shore) / 40) * (0.7 + 0.4 * Fbm(x / 3, y / 2, 434, 3)), Coverage(shore - y));
-    // Vignette to black at the square's edges, so it sits on black as a picture.
-    double v = std::max(std::fabs(x - 75), std::fabs(y - 75)) / 75;
-    if (x < 150 && y < 150) col = col * (1 - SmoothStep(0.82, 1.0, v));
-    return col;
-  }, 2);
-  FigurePose f;
-  f.x = 72, f.footY = 130, f.height = 62;
-  AddFigure(c, f, Hex(0x3a2a30), Hex(0xffd8a0), 0.4, -1);
-  for (int y = 0; y < 150; ++y)
-    for (int x = 0; x < 150; ++x) {
-      double v = std::max(std::fabs(x - 74.5), std::fabs(y - 74.5)) / 75;
-      c.At(x, y) = c.At(x, y) * (1 - SmoothStep(0.84, 1.0, v));
-    }
-}
-
-void PaintJbig(Canvas& c) {
-  // Near: his hooded head and shoulders from behind, the sun rising before him.
-  Paint(c, [](double x, double y) {
-    Rgb col = DawnSky(x, y, 196, 96);
-    col = Screen(col, Hex(0xffe0a0) * (0.6 * Rays(x, y, 196, 96, 441, 24)));
-    double hills = RidgeRow(x, 118, 10, 50, 442);
-    if (y > hills) col = Mix(col, Mix(Hex(0x7a5a6a), Hex(0x3a2a3a), (y - hills) / 60), Coverage(hills - y));
-    return col;
-  }, 2);
-  FigurePose f;
-  f.x = 150, f.footY = 179 + 230, f.height = 330;
-  AddFigure(c, f, Hex(0x3a2a2a), Hex(0xffd090), 0.5, -0.4);
-}
-
-void PaintVkHeals(Canvas& c) {
-  // The healing: his hand on a kneeling man, light where they meet. The show lifts the left 91
-  // columns into view, so the two of them stand there; the crowd watches to the right.
-  Paint(c, [](double x, double y) {
-    Rgb col = Gradient({{0, Hex(0x2a2030)}, {0.6, Hex(0x8a6a5a)}, {1, Hex(0xc8a078)}}, y / 179.0);
-    double wall = 70 + (std::fmod(x, 38) < 2 ? 0 : 0);
-    if (y > wall) col = Mix(col, Mix(Hex(0xa88a6a), Hex(0x5a4a3a), (y - wall) / 109) * (0.75 + 0.3 * Fbm(x / 6, y / 6, 451, 4)), Coverage(wall - y));
-    double ground = 150;
-    if (y > ground) col = Mix(col, Hex(0x4a3a2a) * (0.7 + 0.4 * Fbm(x / 4, y / 2, 452, 3)), Coverage(ground - y));
-    return col;
-  }, 2);
-  for (int i = 0; i < 9; ++i) {
-    FigurePose p;
-    p.x = 120 + i * 24 + 8 * HashUnit(i, 0, 453), p.footY = 152 + 4 * HashUnit(i, 1, 453), p.height = 70 + 14 * HashUnit(i, 2, 453);
-    static const uint32_t robes[] = {0x5a3a2a, 0x3a4a5a, 0x6a5a3a, 0x4a2a3a};
-    AddFigure(c, p, Hex(robes[i % 4]), Hex(0xffd0a0) * 0.3, -1, -0.3);
-  }
-  FigurePose kneeler;
-  kneeler.x = 74, kneeler.footY = 172, kneeler.height = 92, kneeler.kneel = 1, kneeler.lean = -0.06;
-  AddFigure(c, kneeler, Hex(0x5a4a3a), Hex(0xffe0a0), -1, -0.5);
-  FigurePose him;
-  him.x = 26, him.footY = 172, him.height = 140, him.armForward = 0.55;
-  AddFigure(c, him, Hex(0xe0d8cc), Hex(0xfff4d8), 1, -0.5, 0.05);
-  AddLight(c, 76, 104, 30, Hex(0xfff0c0));
 }

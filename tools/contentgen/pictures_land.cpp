@@ -1,4 +1,4 @@
-// Skies that take the silhouette overlay, the glory, the people, the hands and the footprints.
+// Skies that take the silhouette overlay, the glory and the footprints.
 #include <algorithm>
 #include <cmath>
 
@@ -106,46 +106,6 @@ void PaintGly(Canvas& c) {
     col = Screen(col, Hex(0xffffff) * Glow(x, y, cx, cy, 30));
     return col;
   }, 2);
-}
-
-void PaintPeople(Canvas& c) {
-  // Men and women of every kind on the hills at evening; a man and a woman hand in hand near
-  // the top left, where the zoom looks.
-  Paint(c, [](double x, double y) {
-    Rgb col = Gradient({{0, Hex(0x3a4a8a)}, {0.5, Hex(0xd08a6a)}, {0.75, Hex(0xf8d090)}}, y / 179.0);
-    col = Screen(col, Hex(0xfff0c0) * (0.9 * Glow(x, y, 230, 70, 90)));
-    double far = RidgeRow(x, 92, 10, 50, 151);
-    double mid = RidgeRow(x, 128, 12, 70, 152);
-    if (y > far) col = Mix(col, Mix(Hex(0x8a6a7a), Hex(0x6a4a5a), Clamp01((y - far) / 40)), Coverage(far - y));
-    if (y > mid) col = Mix(col, Mix(Hex(0x4a5a2a), Hex(0x2a3418), Clamp01((y - mid) / 50)) * (0.8 + 0.3 * Fbm(x / 4, y / 3, 153, 3)), Coverage(mid - y));
-    return col;
-  }, 2);
-  struct Person {
-    double x, foot, height;
-    uint32_t robe;
-  };
-  std::vector<Person> people = {{60, 132, 58, 0x7a3a2a}, {88, 132, 52, 0x3a5a8a}};
-  for (int i = 0; i < 34; ++i) {
-    double px = 10 + HashUnit(i, 1, 154) * 300;
-    double depth = HashUnit(i, 2, 154);
-    double foot = RidgeRow(px, 128, 12, 70, 152) + 6 + depth * 40;
-    if (px < 120 && foot < 150) continue;
-    static const uint32_t robes[] = {0x8a2a2a, 0x2a4a7a, 0x6a5a2a, 0x5a2a5a, 0x2a5a4a, 0x9a6a3a, 0x4a4a4a};
-    people.push_back({px, foot, 20 + depth * 26, robes[i % 7]});
-  }
-  std::sort(people.begin() + 2, people.end(), [](const Person& a, const Person& b) { return a.foot < b.foot; });
-  for (const Person& p : people) {
-    FigurePose f;
-    f.x = p.x, f.footY = p.foot, f.height = p.height;
-    PaintOver(c, [&](double x, double y) { return Coverage(FigureDistance(f, x, y)); },
-              [&](double x, double y) {
-                double l = RobeLight(f, x, y, 1, -0.6);
-                return Screen(Hex(p.robe) * (0.35 + 0.6 * l), Hex(0xffc080) * (0.5 * Clamp01(l - 0.7) * 2));
-              });
-  }
-  // The two hold hands between them.
-  PaintOver(c, [](double x, double y) { return Coverage(CapsuleDistance(x, y, {67, 110}, {81, 111}, 2.2)); },
-            [](double, double) { return Hex(0x5a3a2a); });
 }
 
 void PaintFeet(Canvas& c) {
