@@ -16,6 +16,7 @@
 #include "content/content.h"
 #include "graphics/graphics.h"
 #include "graphics/testing.h"
+#include "support/processes.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "support/files.h"
@@ -82,41 +83,41 @@ constexpr NamedHash kHashes[] = {
     {"earth2s.pcx", 0x42fcbde5u},
     {"e3.pcx", 0x7407b995u},
     {"e2.pcx", 0xcb856191u},
-    {"people.pcx", 0x10b444c8u},
+    {"people.pcx", 0x4ae1ac88u},
     {"gly.pcx", 0x053611edu},
-    {"jphoto.pcx", 0xc7709aa2u},
-    {"VkHeals.pcx", 0x9327e643u},
-    {"Tovan7.pcx", 0xdce68692u},
+    {"jphoto.pcx", 0x42db0388u},
+    {"VkHeals.pcx", 0xbf5d832eu},
+    {"Tovan7.pcx", 0x587143eau},
     {"greater.pcx", 0x068c0e16u},
-    {"tovan10.pcx", 0x3c3e35ccu},
-    {"tovan9.pcx", 0x59336efbu},
+    {"tovan10.pcx", 0x94cf72acu},
+    {"tovan9.pcx", 0xa4c2c898u},
     {"hasno.pcx", 0x09e5a94du},
-    {"tovan12.pcx", 0x4f0c59aau},
+    {"tovan12.pcx", 0x8105c136u},
     {"thanthis.pcx", 0xeb2cb8e8u},
     {"thathe.pcx", 0x8c324739u},
-    {"tovan3.pcx", 0xc0e83eacu},
+    {"tovan3.pcx", 0xf2220569u},
     {"hislife.pcx", 0x09bf2f21u},
     {"tovan2.pcx", 0xd79e7e67u},
-    {"tovan5.pcx", 0xe3d2a260u},
+    {"tovan5.pcx", 0x58be4e03u},
     {"forhis.pcx", 0x03050aedu},
-    {"jbig.pcx", 0xac2ee7b2u},
+    {"jbig.pcx", 0x989ad5b4u},
     {"c4256.pcx", 0xb277714du},
     {"3c256.pcx", 0x677a063bu},
-    {"hands.pcx", 0x97df0e81u},
+    {"hands.pcx", 0xec25b65du},
     {"feet.pcx", 0xf5a4f971u},
     {"tovan4.pcx", 0x161f1b08u},
-    {"tovan1.pcx", 0x24581042u},
-    {"c1256.pcx", 0x29662ffcu},
-    {"c1c256.pcx", 0xed62b128u},
-    {"c1d256.pcx", 0xa7d29febu},
+    {"tovan1.pcx", 0x80b178e0u},
+    {"c1256.pcx", 0xb06ef997u},
+    {"c1c256.pcx", 0x5245f477u},
+    {"c1d256.pcx", 0xa220d178u},
     {"sky1.pcx", 0xf8f65fd6u},
     {"silou.pcx", 0xbc965df4u},
-    {"tovan6.pcx", 0x83ed4ab5u},
+    {"tovan6.pcx", 0x737bfb1cu},
     {"sky3.pcx", 0x0936bfacu},
     {"sunset.pcx", 0x9f11ab62u},
     {"goddem.pcx", 0xd25ac9f0u},
     {"whilewe.pcx", 0xd7dfe6abu},
-    {"fonts.pcx", 0xf7eb6672u},
+    {"fonts.pcx", 0x0b89d0f7u},
     {"tkv.256", 0x37f42a61u},
     // hashes end
 };
@@ -292,6 +293,43 @@ TEST(ContentTitle, CommittedLogoSourceMatchesTheGenerator) {
   ASSERT_EQ(std::system((tool + " --write-logo-source " + out).c_str()), 0);
   EXPECT_EQ(ReadBytes(out), ReadBytes(std::string(SOURCE_DIR) + "/src/content/logo.cpp"))
       << "run the content_logo_source target and commit src/content/logo.cpp";
+}
+
+// --preview makes its directory, however deep, and writes every picture there at four times
+// the size; where the directory cannot be made, or nothing can be read, it says so on one line
+// and fails.
+TEST(ContentPreview, MakesItsDirectoryOrFailsWithOneLine) {
+  const std::string tool = std::string(BINARY_DIR) + "/tools/contentgen/contentgen";
+  if (!std::ifstream(tool)) GTEST_SKIP() << "contentgen not built";
+  const TemporaryDirectory scratch("preview");
+  const std::filesystem::path root = scratch.path;
+  std::ofstream(root / "file") << "not a directory";
+  struct Case {
+    std::string outDir, contentDir;
+    std::string output;  // standard error and the exit code, as the shell prints them
+  };
+  const Case cases[] = {
+      {(root / "new/deeper").string(), kContent, "rc=0\n"},
+      {(root / "file/sub").string(), kContent,
+       "contentgen: cannot create the preview directory " + (root / "file/sub").string() + "\nrc=1\n"},
+      {(root / "empty").string(), (root / "nothing").string(),
+       "contentgen: cannot read any picture in " + (root / "nothing").string() + "\nrc=1\n"},
+  };
+  for (const Case& c : cases) {
+    std::string output = CommandOutput(tool + " --preview '" + c.outDir + "' '" + c.contentDir + "' 2>&1; echo rc=$?");
+    EXPECT_EQ(output, c.output) << c.outDir;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(root / "empty"));
+  // Every picture and the font picture, as 1280 x 716 PNGs.
+  std::vector<std::string> names(std::begin(kPictureNames), std::end(kPictureNames));
+  names.push_back("fonts.pcx");
+  for (const std::string& name : names) {
+    std::vector<uint8_t> png = ReadBytes(root / "new/deeper" / (name.substr(0, name.size() - 4) + ".png"));
+    ASSERT_GE(png.size(), 24u) << name;
+    auto big = [&](size_t at) { return png[at] << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]; };
+    EXPECT_EQ(big(16), 1280) << name;
+    EXPECT_EQ(big(20), 716) << name;
+  }
 }
 
 TEST(ContentPictures, ImageMagickReadsEachAs8BitPcxWith256Colours) {

@@ -61,16 +61,29 @@ void EnsureEdgesInked(std::vector<uint8_t>& levels, const std::vector<double>& c
   fix(w - 1, 0, 0, 1, h);
 }
 
-// Font 2's comma has only 6 x 4 pixels, too flat for a fitted outline (it came out as a hook);
-// drawn by hand instead: a solid head at the top right and a short tail thinning down to the left.
-// Also drawn raised as the apostrophe.
-constexpr int kSmallCommaWidth = 6;
-constexpr int kSmallCommaHeight = 4;
-constexpr uint8_t kSmallComma[kSmallCommaHeight][kSmallCommaWidth] = {
-    {0, 0, 0, 13, 15, 13},
-    {0, 0, 0, 15, 15, 15},
-    {0, 0, 0, 11, 15, 14},
-    {2, 6, 12, 13, 5, 0},
+// Font 2's full stop and comma are drawn by hand: fitted outlines at 5 x 5 and 6 x 4 pixels
+// came out as a heavy block and a blob, and the two read alike in the lyric strip. The full
+// stop is a dot of the letters' stroke weight on the baseline; the comma's head sits two rows
+// higher (the show draws both cells from the same row) with its tail bending down to the left,
+// so the two differ in height and in shape. The comma is also drawn raised as the apostrophe.
+// Level 1 is ramp black on the strip: it marks the cells' corners so every glyph's ink spans
+// its rectangle, which is how the pen's stops are checked.
+struct HandGlyph {
+  int cell, width, height;
+  uint8_t levels[5][6];
+};
+constexpr HandGlyph kSmallPunctuation[] = {
+    {27, 5, 5,
+     {{1, 0, 0, 0, 1, 0},
+      {0, 0, 0, 0, 0, 0},
+      {0, 11, 15, 11, 0, 0},
+      {0, 15, 15, 15, 0, 0},
+      {0, 12, 15, 12, 0, 0}}},
+    {28, 6, 4,
+     {{1, 0, 12, 15, 12, 1},
+      {0, 0, 15, 15, 15, 0},
+      {0, 0, 6, 15, 14, 0},
+      {0, 14, 15, 8, 0, 0}}},
 };
 
 }  // namespace
@@ -79,11 +92,12 @@ std::vector<uint8_t> GlyphLevels(int font, int cell, int w, int h) {
   char ch = cell <= 26 ? char('A' + cell - 1) : (cell == 27 ? '.' : ',');
   int bodyRows = ch == 'Q' ? 16 : 0;
   std::vector<uint8_t> levels(size_t(w) * h, 0);
-  if (font == 2 && cell == 28 && w == kSmallCommaWidth && h == kSmallCommaHeight) {
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) levels[size_t(y) * w + x] = kSmallComma[y][x];
-    return levels;
-  }
+  for (const HandGlyph& g : kSmallPunctuation)
+    if (font == 2 && cell == g.cell && w == g.width && h == g.height) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) levels[size_t(y) * w + x] = g.levels[y][x];
+      return levels;
+    }
   if (font == 2) {
     // Clean capitals: antialiased straight through the ramp; the lyric strip is black.
     std::vector<double> cover = FitGlyph(SANS_FONT, ch, w, h, bodyRows);

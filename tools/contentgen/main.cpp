@@ -2,11 +2,12 @@
 //   contentgen DIR [NAME...]            the 40 pictures, "fonts.pcx" and "tkv.256" (or only NAMEs)
 //   contentgen --write-logo-source FILE the title emblem as C++ source
 //   contentgen --contact-sheet FILE.png [DIR]   every picture of DIR on one labelled sheet
-//   contentgen --preview OUTDIR [DIR]   each picture of DIR as a PNG at twice the size
+//   contentgen --preview OUTDIR [DIR]   each picture of DIR as a PNG at four times the size (OUTDIR is made)
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,26 +135,50 @@ int ContactSheet(const std::string& png, const std::string& dir) {
         for (int k = 0; k < 3; ++k) out[k] = uint8_t(out[k] + (235 - out[k]) * a);
       }
   }
-  return WritePng(png, width, height, rgb) ? 0 : 1;
+  if (WritePng(png, width, height, rgb)) return 0;
+  std::fprintf(stderr, "contentgen: cannot write %s\n", png.c_str());
+  return 1;
 }
 
+// Each picture of DIR, and the font picture, as OUTDIR/NAME.png at four times the size, for
+// looking at pixels. OUTDIR is made if need be; any picture that cannot be read or written is
+// named on one line and makes the run fail.
 int Preview(const std::string& outDir, const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(outDir, error);
+  if (error || !std::filesystem::is_directory(outDir)) {
+    std::fprintf(stderr, "contentgen: cannot create the preview directory %s\n", outDir.c_str());
+    return 1;
+  }
   std::vector<std::string> names;
   for (const PictureSpec& p : kPictures) names.push_back(p.name);
   names.push_back("fonts.pcx");
+  constexpr int kScale = 4;
+  std::string unread, unwritten;
+  size_t unreadCount = 0;
   for (const std::string& name : names) {
     IndexedImage image;
-    if (!ReadPcx(dir + "/" + name, image)) continue;
-    int w = image.width * 2, h = image.height * 2;
+    if (!ReadPcx(dir + "/" + name, image)) {
+      unread += " " + name;
+      ++unreadCount;
+      continue;
+    }
+    int w = image.width * kScale, h = image.height * kScale;
     std::vector<uint8_t> rgb(size_t(w) * h * 3);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        uint8_t c = image.pixels[size_t(y / 2) * image.width + x / 2];
+        uint8_t c = image.pixels[size_t(y / kScale) * image.width + x / kScale];
         for (int a = 0; a < 3; ++a) rgb[(size_t(y) * w + x) * 3 + a] = uint8_t(image.palette[size_t(c) * 3 + a] * 255 / 63);
       }
-    WritePng(outDir + "/" + name.substr(0, name.size() - 4) + ".png", w, h, rgb);
+    std::string png = name.substr(0, name.size() - 4) + ".png";
+    if (!WritePng(outDir + "/" + png, w, h, rgb)) unwritten += " " + png;
   }
-  return 0;
+  if (unreadCount == names.size())
+    std::fprintf(stderr, "contentgen: cannot read any picture in %s\n", dir.c_str());
+  else if (!unread.empty())
+    std::fprintf(stderr, "contentgen: cannot read from %s:%s\n", dir.c_str(), unread.c_str());
+  if (!unwritten.empty()) std::fprintf(stderr, "contentgen: cannot write into %s:%s\n", outDir.c_str(), unwritten.c_str());
+  return unread.empty() && unwritten.empty() ? 0 : 1;
 }
 
 }  // namespace

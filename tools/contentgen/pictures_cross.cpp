@@ -45,33 +45,146 @@ void PaintC1(Canvas& c) { CrossOnHill(c, 0.75, 160, 150); }
 
 void PaintC1c(Canvas& c) { CrossOnHill(c, 1.35, 160, 190); }
 
+namespace {
+
+// The crossing, near: the upright (front face and its right side) behind the crossbeam (front
+// face and underside), lit from the low sun to the right.
+constexpr double kUprightLeft = 136, kUprightRight = 184, kUprightSide = 8;
+constexpr double kBeamTop = 36, kBeamBottom = 80, kBeamUnder = 7;
+
+// Light from the low sun on the right, a little above and in front: x right, y down, z toward
+// the viewer.
+constexpr double kSunX = 0.72, kSunY = -0.45, kSunZ = 0.52;
+
+Rgb LitWood(double x, double y, double nx, double ny, double nz, double grain) {
+  double l = Clamp01(nx * kSunX + ny * kSunY + nz * kSunZ);
+  Rgb shade = Mix(Hex(0x1c1018), Hex(0x3a2420), Clamp01(nz));  // sky fill, cool in the shadows
+  Rgb lit = Mix(Hex(0x6a4020), Hex(0xd89a5a), l);
+  return Mix(shade, lit, l) * grain * (0.85 + 0.3 * Fbm(x / 40, y / 40, 214, 2));
+}
+
+// Grain running along a timber: `along` is the coordinate along it, `across` the other.
+double Grain(double along, double across, uint32_t seed) {
+  double n = Fbm(across * 0.35, along * 0.03, seed, 4);
+  double lines = 0.5 + 0.5 * std::sin(across * 1.25 + n * 11);
+  double check = SmoothStep(0.9, 0.97, Ridged(across / 9, along / 60, seed + 1, 2));  // splits
+  return (0.72 + 0.38 * lines) * (1 - 0.5 * check);
+}
+
+// Height of the cloth surface (pixels toward the viewer) and whether a point is on it. The
+// cloth is a swag: laid over the crossbeam, caught at two points, sagging between them in
+// curved folds; from each point a tail falls in upright pleats.
+struct Cloth {
+  static constexpr double kLeft = 62, kRight = 258, kTop = 33;
+  static double SwagBottom(double x) {
+    double u = (x - 160) / (kRight - 160);
+    return kTop + 4 + 96 * std::pow(Clamp01(1 - u * u), 0.85);
+  }
+  // Fraction down the swag (0 at the beam, 1 at the hem), or -1 off it.
+  static double SwagDown(double x, double y) {
+    if (x < kLeft || x > kRight) return -1;
+    double top = kTop + 2 * std::fabs(x - 160) / 98, bottom = SwagBottom(x) + 2.5 * std::sin(x / 7.3);
+    if (y < top || y > bottom) return -1;
+    return (y - top) / (bottom - top);
+  }
+  static double SwagHeight(double x, double y) {
+    double v = SwagDown(x, y);
+    if (v < 0) v = Clamp01(v);
+    double u = (x - 160) / 98;
+    // Folds follow the sag, bunch toward the two points and swell toward the middle.
+    double folds = std::sin(v * 4.6 * 3.14159265 + 0.8 * std::sin(u * 2.6) + 0.35 * Fbm(x / 30, y / 15, 215, 2));
+    // Where it comes over the top of the beam the cloth rolls over a rounded edge.
+    double fromTop = y - (kTop + 2 * std::fabs(x - 160) / 98);
+    double roll = fromTop < 7 ? -std::pow(7 - fromTop, 2) / 5 : 0;
+    return 6 * (1 - u * u) + 3.6 * folds * (0.35 + 0.65 * (1 - std::fabs(u))) - 3 * v + roll;
+  }
+  // Pleat phase across a tail and whether a point lies on one. side -1 left, 1 right.
+  static bool OnTail(double x, double y, int side, double& across) {
+    double top = kTop + 4, hangX = side < 0 ? kLeft - 4 : kRight + 4;
+    double t = Clamp01((y - top) / 120);
+    double half = 11 + 9 * t;
+    double centre = hangX + side * 5 * t;
+    across = (x - centre) / half;  // -1..1
+    if (std::fabs(across) > 1 || y < top) return false;
+    double pleat = std::cos(across * 3.5 * 3.14159265);
+    double hem = 148 - side * across * 14 + 3 * pleat + (side < 0 ? 8 : 0);
+    return y < hem;
+  }
+  static double TailHeight(double x, double y, int side) {
+    double across;
+    OnTail(x, y, side, across);
+    // Pleats of uneven width that open out toward the hem.
+    double phase = across * 3.2 * 3.14159265 + 0.9 * std::sin(across * 4.7 + side) + 0.5 * Fbm(x / 20, y / 25, 216, 2);
+    return -4 + 1.3 * std::sin(phase) * Clamp01((y - kTop) / 30 + 0.3);
+  }
+};
+
+Rgb LinenAt(double x, double y, double (*height)(double, double, int), int side) {
+  const double e = 0.5;
+  double gx = (height(x + e, y, side) - height(x - e, y, side)) / (2 * e);
+  double gy = (height(x, y + e, side) - height(x, y - e, side)) / (2 * e);
+  double len = std::sqrt(gx * gx + gy * gy + 1);
+  double nx = -gx / len, ny = -gy / len, nz = 1 / len;
+  double l = Clamp01(nx * kSunX + ny * kSunY + nz * kSunZ);
+  double sheen = std::pow(Clamp01(nx * 0.36 + ny * -0.28 + nz * 0.89), 14);
+  // Warm where the sun strikes, lilac in the shadows from the evening sky.
+  Rgb col = Mix(Hex(0x4a3848), Hex(0xfcecd4), std::pow(l, 0.8));
+  return Screen(col, Hex(0xfff4e0) * (0.35 * sheen));
+}
+
+double SwagHeightOf(double x, double y, int) { return Cloth::SwagHeight(x, y); }
+
+// The cloth hangs a few pixels in front of the wood: a point of the wood is in its shadow when
+// the point that far toward the sun is on the cloth.
+bool InClothShadow(double x, double y) {
+  double across;
+  double sx = x + 6, sy = y - 3.5;
+  return Cloth::SwagDown(sx, sy) >= 0 || Cloth::OnTail(sx, sy, -1, across) || Cloth::OnTail(sx, sy, 1, across);
+}
+double TailHeightOf(double x, double y, int side) { return Cloth::TailHeight(x, y, side); }
+
+}  // namespace
+
 void PaintC1d(Canvas& c) {
-  // The crossing of the beams, near, with a linen cloth hanging over the crossbeam.
+  // The crossing of the beams, near, with the linen cloth draped over the crossbeam.
   Paint(c, [](double x, double y) {
-    Rgb col = TwilightSky(x, y, 176, 40, 2.4);
-    double d = CrossDistance(x, y, 160, -20, 200, 62, 200, 44);
-    if (d < 1) {
-      double rim = std::exp(d / 3) * 0.9;
-      double light = 0.2 + 0.4 * Fbm(x / 30, y / 30, 211, 3) + rim;
-      Rgb wood = WoodColour(x * 0.5, y * 0.35, light, 212);
-      if (std::fabs(x - 160) < 22 && std::fabs(y - 62) < 20) wood = wood * 0.8;
-      col = Mix(col, wood, Coverage(d));
+    Rgb col = TwilightSky(x, y, 236, 150, 2.0);
+    // The upright: its right side face catches the sun, its front is lit at a slant.
+    double sideRight = kUprightRight + kUprightSide;
+    if (x > kUprightLeft - 1 && x < sideRight + 1) {
+      bool side = x > kUprightRight;
+      double grain = Grain(y, side ? x * 0.6 : x, 217);
+      Rgb wood = side ? Screen(LitWood(x, y, 1, 0, 0.15, grain), Hex(0x6a3410) * 0.6) : LitWood(x, y, 0, 0, 1, grain) * 0.85;
+      // Worn edges: the arris between the faces glints, the far edge is in shade.
+      wood = wood * (1 + 0.7 * Clamp01(1 - std::fabs(x - kUprightRight) / 1.4)) *
+             (1 - 0.35 * Clamp01(1 - (x - kUprightLeft) / 1.6));
+      // The crossbeam's shadow on the upright, just under the beam.
+      double shadowEdge = kBeamBottom + kBeamUnder + 6 + (x - kUprightLeft) * 0.08;
+      if (y > kBeamBottom && y < shadowEdge) wood = wood * (0.45 + 0.55 * SmoothStep(shadowEdge - 4, shadowEdge, y));
+      if (InClothShadow(x, y)) wood = wood * 0.5;
+      // Just above the crossbeam the upright lies in its shade.
+      if (y < kBeamTop) wood = wood * (0.6 + 0.4 * SmoothStep(0, 4, kBeamTop - y));
+      double cover = Coverage(std::max(kUprightLeft - x, x - sideRight));
+      col = Mix(col, wood, cover);
     }
-    // The cloth: draped over the beam, falling in folds to either side.
-    auto cloth = [](double px, double py) {
-      double sag = 40 + 0.0025 * (px - 160) * (px - 160);
-      double lower = 120 + 30 * std::sin((px - 90) / 28) - 20 * std::fabs(px - 160) / 80;
-      double inside = std::min(py - sag, lower - py);
-      return std::min(inside, std::min(px - 70, 250 - px));
-    };
-    double cd = cloth(x, y);
-    if (cd > -1) {
-      double folds = 0.7 + 0.3 * std::sin(x / 5.5 + 2 * std::sin(y / 17) + Fbm(x / 20, y / 20, 213, 3) * 4);
-      Rgb linen = Mix(Hex(0x8a7a6a), Hex(0xf4ecdc), folds * (0.6 + 0.4 * Glow(x, y, 176, 40, 160)));
-      col = Mix(col, linen, Coverage(-cd));
+    // The crossbeam across the whole picture, in front of the upright, with its underside.
+    if (y > kBeamTop - 1 && y < kBeamBottom + kBeamUnder + 1) {
+      bool under = y > kBeamBottom;
+      double grain = Grain(x, under ? y * 0.5 : y, 218);
+      Rgb wood = under ? LitWood(x, y, 0.2, 1, 0.3, grain) * 0.8 : LitWood(x, y, 0, 0, 1, grain);
+      if (!under) wood = wood * (1 + 0.45 * Clamp01(1 - (y - kBeamTop) / 1.6));
+      if (InClothShadow(x, y)) wood = wood * 0.5;
+      double cover = Coverage(std::max(kBeamTop - y, y - kBeamBottom - kBeamUnder));
+      col = Mix(col, wood, cover);
     }
+    // The cloth: tails first, the swag over them.
+    for (int side : {-1, 1}) {
+      double across;
+      if (Cloth::OnTail(x, y, side, across)) col = LinenAt(x, y, TailHeightOf, side) * (0.75 + 0.25 * Clamp01(across * side + 1));
+    }
+    if (Cloth::SwagDown(x, y) >= 0) col = LinenAt(x, y, SwagHeightOf, 0);
     return col;
-  }, 2);
+  }, 3);
 }
 
 void PaintC4(Canvas& c) {

@@ -1,4 +1,4 @@
-// Skies that take the silhouette overlay, the glory, the people, the hands and the footprints.
+// Skies that take the silhouette overlay, the glory and the footprints.
 #include <algorithm>
 #include <cmath>
 
@@ -106,86 +106,6 @@ void PaintGly(Canvas& c) {
     col = Screen(col, Hex(0xffffff) * Glow(x, y, cx, cy, 30));
     return col;
   }, 2);
-}
-
-void PaintPeople(Canvas& c) {
-  // Men and women of every kind on the hills at evening; a man and a woman hand in hand near
-  // the top left, where the zoom looks.
-  Paint(c, [](double x, double y) {
-    Rgb col = Gradient({{0, Hex(0x3a4a8a)}, {0.5, Hex(0xd08a6a)}, {0.75, Hex(0xf8d090)}}, y / 179.0);
-    col = Screen(col, Hex(0xfff0c0) * (0.9 * Glow(x, y, 230, 70, 90)));
-    double far = RidgeRow(x, 92, 10, 50, 151);
-    double mid = RidgeRow(x, 128, 12, 70, 152);
-    if (y > far) col = Mix(col, Mix(Hex(0x8a6a7a), Hex(0x6a4a5a), Clamp01((y - far) / 40)), Coverage(far - y));
-    if (y > mid) col = Mix(col, Mix(Hex(0x4a5a2a), Hex(0x2a3418), Clamp01((y - mid) / 50)) * (0.8 + 0.3 * Fbm(x / 4, y / 3, 153, 3)), Coverage(mid - y));
-    return col;
-  }, 2);
-  struct Person {
-    double x, foot, height;
-    uint32_t robe;
-  };
-  std::vector<Person> people = {{60, 132, 58, 0x7a3a2a}, {88, 132, 52, 0x3a5a8a}};
-  for (int i = 0; i < 34; ++i) {
-    double px = 10 + HashUnit(i, 1, 154) * 300;
-    double depth = HashUnit(i, 2, 154);
-    double foot = RidgeRow(px, 128, 12, 70, 152) + 6 + depth * 40;
-    if (px < 120 && foot < 150) continue;
-    static const uint32_t robes[] = {0x8a2a2a, 0x2a4a7a, 0x6a5a2a, 0x5a2a5a, 0x2a5a4a, 0x9a6a3a, 0x4a4a4a};
-    people.push_back({px, foot, 20 + depth * 26, robes[i % 7]});
-  }
-  std::sort(people.begin() + 2, people.end(), [](const Person& a, const Person& b) { return a.foot < b.foot; });
-  for (const Person& p : people) {
-    FigurePose f;
-    f.x = p.x, f.footY = p.foot, f.height = p.height;
-    PaintOver(c, [&](double x, double y) { return Coverage(FigureDistance(f, x, y)); },
-              [&](double x, double y) {
-                double l = RobeLight(f, x, y, 1, -0.6);
-                return Screen(Hex(p.robe) * (0.35 + 0.6 * l), Hex(0xffc080) * (0.5 * Clamp01(l - 0.7) * 2));
-              });
-  }
-  // The two hold hands between them.
-  PaintOver(c, [](double x, double y) { return Coverage(CapsuleDistance(x, y, {67, 110}, {81, 111}, 2.2)); },
-            [](double, double) { return Hex(0x5a3a2a); });
-}
-
-void PaintHands(Canvas& c) {
-  // Two open hands held up, with light rising out of them.
-  Paint(c, [](double x, double y) {
-    Rgb col = Mix(Hex(0x1a0c10), Hex(0x3a1a14), Glow(x, y, 160, 70, 200));
-    col = Screen(col, Hex(0xffd890) * (0.9 * Glow(x, y, 160, 70, 70)));
-    col = Screen(col, Hex(0xffe8b0) * (0.7 * Rays(x, y, 160, 80, 161, 18) * SmoothStep(120, 40, y)));
-    return col;
-  }, 2);
-  auto hand = [](double x, double y, double side) {
-    // Mirror the right hand onto the left.
-    double lx = side > 0 ? x - 160 : 160 - x;
-    double palm = EllipseDistance(lx, y, 38, 128, 28, 24);
-    double d = palm;
-    for (int i = 0; i < 4; ++i) {
-      double a = -1.75 + 0.33 * i;
-      Point base{38 + 20 * std::cos(a + 0.25), 118 + 12 * std::sin(a + 0.25)};
-      double len = (i == 1 || i == 2) ? 40 : 34;
-      Point tip{base.x + len * std::cos(a) * 0.75, base.y + len * std::sin(a)};
-      d = SmoothUnion(d, CapsuleDistance(lx, y, base, tip, 5.6 - 0.3 * i), 4);
-    }
-    d = SmoothUnion(d, CapsuleDistance(lx, y, {18, 130}, {4, 104}, 6.5), 5);
-    d = SmoothUnion(d, CapsuleDistance(lx, y, {40, 150}, {46, 190}, 16), 6);
-    return d;
-  };
-  for (double side : {-1.0, 1.0}) {
-    PaintOver(c, [&](double x, double y) { return Coverage(hand(x, y, side)); },
-              [&](double x, double y) {
-                double d = hand(x, y, side);
-                double gy = hand(x, y + 0.8, side) - hand(x, y - 0.8, side);
-                double gx = hand(x + 0.8, y, side) - hand(x - 0.8, y, side);
-                double towardLight = Clamp01((-gy * 0.8 + gx * (x < 160 ? 0.5 : -0.5)) * 0.7);
-                double depth = Clamp01(-d / 10);
-                double l = 0.25 + 0.35 * depth + 0.5 * towardLight + 0.6 * std::exp(d / 2.5) * SmoothStep(140, 80, y);
-                Rgb skin = Mix(Hex(0x8a5a40), Hex(0xe0aa80), Clamp01(l));
-                return Screen(skin * Clamp01(l + 0.2), Hex(0xffd080) * (0.6 * Glow(x, y, 160, 80, 60)));
-              },
-              3);
-  }
 }
 
 void PaintFeet(Canvas& c) {

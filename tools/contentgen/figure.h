@@ -1,0 +1,132 @@
+// The figure kit: people modelled as a small scene of rounded solids (head with face, hair and
+// beard, robe with folds, arms, hands with fingers, feet) in picture coordinates, posed from a
+// few joint positions and rendered with one key light, a sky fill and a rim light onto a canvas.
+// World coordinates: x and y are the picture's pixels, z runs away from the viewer.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "canvas.h"
+
+struct Vec3 {
+  double x = 0, y = 0, z = 0;
+};
+inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 operator*(Vec3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+inline double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline Vec3 Cross(Vec3 a, Vec3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline double Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
+inline Vec3 Normalise(Vec3 a) { return a * (1.0 / (Length(a) + 1e-12)); }
+
+enum class HandShape { kOpen, kGrip, kRelaxed };
+
+struct FigureLook {
+  Rgb skin = Hex(0xc89068);
+  Rgb hair = Hex(0x3a2216);
+  Rgb robe = Hex(0xd8d0c0);
+  Rgb mantle = Hex(0x8a2a22);
+  bool beard = true;
+  bool wearsMantle = false;  // a mantle over the left shoulder, across the chest and over the skirt
+  bool veil = false;         // a head cloth in the mantle colour instead of bare hair
+  bool longHair = true;      // hair to the shoulders (else short)
+  bool bareFeet = true;      // skin-coloured feet (else dark sandals)
+  bool wounds = false;       // the marks of the nails in his palms
+  uint32_t seed = 1;
+};
+
+// A pose in the figure's own frame, in fractions of its standing height: u toward the figure's
+// left hand, v up from the ground, w forward (the way the body faces).
+struct LocalPoint {
+  double u = 0, v = 0, w = 0;
+};
+struct ArmPose {
+  LocalPoint shoulder, elbow, wrist;
+  LocalPoint handDir{0, -1, 0};  // from the wrist toward the finger tips
+  LocalPoint palm{0, 0, 1};      // the way the palm faces
+  HandShape hand = HandShape::kRelaxed;
+};
+struct LegPose {
+  LocalPoint hip, knee, ankle;
+};
+struct Pose {
+  LocalPoint head{0, 0.93, 0.0}, neck{0, 0.84, -0.005}, chest{0, 0.73, 0}, waist{0, 0.56, 0};
+  double headTurn = 0;       // radians, added to the body's yaw
+  double headTilt = 0.12;    // radians, positive looks down
+  ArmPose arms[2];           // 0 the right arm, 1 the left
+  LegPose legs[2];           // 0 the right leg, 1 the left
+  double hem = 0.03;         // height of the robe's hem above the ground
+  double skirtWidth = 0.15;  // half-width of the skirt at the hem
+  double skirtDepth = 0.11;  // half-depth of the skirt at the hem
+  bool robeOverLegs = true;  // the skirt follows the legs (kneeling, striding)
+};
+
+Pose StandingPose();
+Pose WalkingPose(double stride);     // stride 0..1: the right leg forward
+Pose KneelingPrayerPose();           // upright on both knees, hands joined before the chest
+Pose SittingPose();                  // on the ground, knees drawn up, hands held forward
+Pose ArmsRaisedPose(double spread);  // both arms up and open, palms forward
+Pose HealingPose();                  // the right arm held out, hand open and palm down
+Pose CarryingPose();                 // bent forward under a load on the right shoulder
+
+struct Figure {
+  double height = 100;  // standing height in pixels
+  Vec3 base;            // the ground point between the feet
+  Vec3 forward, left;   // the body's frame (unit, horizontal)
+  Vec3 head, headForward, headUp, headLeft;
+  double headSize = 13;  // crown to chin
+  Vec3 neck, chest, waist;
+  struct Arm {
+    Vec3 shoulder, elbow, wrist, handDir, palm;
+    HandShape hand;
+  } arms[2];
+  struct Leg {
+    Vec3 hip, knee, ankle;
+  } legs[2];
+  double hem, skirtWidth, skirtDepth;
+  bool robeOverLegs;
+  FigureLook look;
+};
+
+// Places a pose in the picture: feet at (x, footY), depth z, body turned by yaw (0 faces the
+// viewer, +pi/2 faces right, -pi/2 left, pi away).
+Figure PlaceFigure(const Pose& pose, double x, double footY, double height, double yaw,
+                   const FigureLook& look, double z = 0);
+// The world position of a point of the figure's frame (units of height, as in Pose), and back.
+Vec3 FigurePoint(const Figure& f, LocalPoint p);
+LocalPoint LocalOf(const Figure& f, Vec3 world);
+
+// A squared timber (the cross): from a to b, with half its width across `side` and half its depth.
+struct Beam {
+  Vec3 a, b, side;
+  double halfWidth, halfDepth;
+};
+
+struct Lighting {
+  Vec3 toLight{-0.5, -0.6, -0.6};  // direction toward the key light
+  Rgb key = Hex(0xfff0d8);
+  Rgb sky = Hex(0x404858);     // fill from above
+  Rgb ground = Hex(0x201810);  // bounce from below
+  Rgb rim = Hex(0x000000);     // back light catching the silhouette's edges
+  Vec3 rimFrom{1, -0.3, 0};    // screen direction (x, y) the rim light comes from
+  double shadows = 0.8;        // how dark cast shadows are, 0..1
+  Rgb wood = Hex(0x6a4a2e);
+  // A point light (a fire) instead of the distant key light when pointRange > 0.
+  Vec3 pointAt;
+  double pointRange = 0;
+};
+
+struct FigureScene {
+  std::vector<Figure> figures;
+  std::vector<Beam> beams;
+};
+
+// Renders the scene over the canvas (anti-aliased) within the rectangle of its figures. With
+// clothInGreyRamp the robes go into the canvas's grey layer, so they read under any palette.
+void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples = 3,
+                   bool clothInGreyRamp = false);
+// A soft contact shadow on the ground beneath a figure's feet.
+void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX = 1);

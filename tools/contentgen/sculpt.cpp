@@ -1,0 +1,132 @@
+#include "sculpt.h"
+
+#include <algorithm>
+#include <cmath>
+
+Sculpt::Sculpt(int samplesPerPixel, double join)
+    : samples(samplesPerPixel),
+      width(kPictureWidth * samplesPerPixel),
+      height(kPictureHeight * samplesPerPixel),
+      smoothJoin(join),
+      buffer(size_t(width) * height, SculptSample{kEmpty, {0, 0, 1}, -1, 0, 0, -1, kEmpty}) {}
+
+void Sculpt::Stamp(Vec3 centre, double radius, int part, double along, double bulge, int group) {
+  if (radius <= 0) return;
+  double k = samples;
+  int x0 = std::max(0, int(std::floor((centre.x - radius) * k)));
+  int x1 = std::min(width - 1, int(std::ceil((centre.x + radius) * k)));
+  int y0 = std::max(0, int(std::floor((centre.y - radius) * k)));
+  int y1 = std::min(height - 1, int(std::ceil((centre.y + radius) * k)));
+  for (int sy = y0; sy <= y1; ++sy)
+    for (int sx = x0; sx <= x1; ++sx) {
+      double dx = (sx + 0.5) / k - centre.x, dy = (sy + 0.5) / k - centre.y;
+      double rr = radius * radius - dx * dx - dy * dy;
+      if (rr < 0) continue;
+      double dz = std::sqrt(rr);
+      double z = centre.z + dz * bulge;
+      SculptSample& s = buffer[size_t(sy) * width + sx];
+      // The normal of the (possibly flattened) sphere: z scaled back by the bulge.
+      Vec3 normal = Normalised({dx, dy, dz / std::max(bulge, 0.05)});
+      if (smoothJoin > 0) {
+        // A smooth maximum (log of a sum of exponentials) over the sweeps that reach the
+        // sample, each by its nearest sphere; the sum is kept relative to the largest depth
+        // so that it cannot overflow. Each sphere's share fades out toward its rim, so the
+        // merged surface has no step where a part ends.
+        double fade = SmoothStep(0, 0.35, rr / (radius * radius));
+        if (fade <= 0) continue;
+        z += smoothJoin * std::log(fade);
+        if (s.z == kEmpty) {
+          s = {z, normal, part, along, 1, group, z};
+          continue;
+        }
+        if (group == s.group) {
+          if (z <= s.groupZ) continue;
+          s.blend = std::max(0.0, s.blend - std::exp((s.groupZ - s.z) / smoothJoin));
+        }
+        s.group = group, s.groupZ = z;
+        if (z > s.z) {
+          s.blend = s.blend * std::exp((s.z - z) / smoothJoin) + 1;
+          s.z = z, s.normal = normal, s.part = part, s.along = along;
+        } else {
+          s.blend += std::exp((z - s.z) / smoothJoin);
+        }
+        continue;
+      }
+      if (z <= s.z) continue;
+      s = {z, normal, part, along, 1, group, z};
+    }
+}
+
+void Sculpt::Sweep(Vec3 a, Vec3 b, double ra, double rb, int part, double alongA, double alongB,
+                   double bulge, double step, int group) {
+  Vec3 d = b - a;
+  double length = std::sqrt(d.x * d.x + d.y * d.y);
+  int n = std::max(1, int(std::ceil(length / step)));
+  if (group < 0) group = NewGroup();
+  for (int i = 0; i <= n; ++i) {
+    double t = double(i) / n;
+    Stamp(a + d * t, Mix(ra, rb, t), part, Mix(alongA, alongB, t), bulge, group);
+  }
+}
+
+const SculptSample* Sculpt::At(int sx, int sy) const {
+  if (sx < 0 || sy < 0 || sx >= width || sy >= height) return nullptr;
+  const SculptSample& s = buffer[size_t(sy) * width + sx];
+  return s.z == kEmpty ? nullptr : &s;
+}
+
+Vec3 Sculpt::NormalAt(int sx, int sy) const {
+  const SculptSample* here = At(sx, sy);
+  if (!here) return {0, 0, 1};
+  if (smoothJoin <= 0) return here->normal;
+  double l = Surface(sx - 1, sy), r = Surface(sx + 1, sy), u = Surface(sx, sy - 1),
+         d = Surface(sx, sy + 1);
+  // At the outline the slope cannot be measured across; the part's own normal serves.
+  if (l == kEmpty || r == kEmpty || u == kEmpty || d == kEmpty) return here->normal;
+  double gx = (r - l) * samples / 2, gy = (d - u) * samples / 2;
+  return Normalised({-gx, -gy, 1});
+}
+
+double Sculpt::Surface(int sx, int sy) const {
+  const SculptSample* s = At(sx, sy);
+  if (!s) return kEmpty;
+  return smoothJoin > 0 ? s->z + smoothJoin * std::log(s->blend) : s->z;
+}
+
+double Sculpt::Occlusion(int sx, int sy, double reach) const {
+  double here = Surface(sx, sy);
+  if (here == kEmpty) return 0;
+  static constexpr int kDirections[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                            {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  double sum = 0;
+  for (const auto& dir : kDirections) {
+    double scale = reach * samples / std::hypot(dir[0], dir[1]);
+    double there =
+        Surface(sx + int(std::lround(dir[0] * scale)), sy + int(std::lround(dir[1] * scale)));
+    if (there != kEmpty) sum += Clamp01((there - here - 0.3 * reach) / (2 * reach));
+  }
+  return sum / 8;
+}
+
+void Sculpt::PaintOnto(Canvas& canvas, const SampleShader& shade, double occlusionReach) const {
+  double n = double(samples) * samples;
+  for (int y = 0; y < canvas.height && y * samples < height; ++y)
+    for (int x = 0; x < canvas.width && x * samples < width; ++x) {
+      Rgb sum;
+      int covered = 0;
+      for (int j = 0; j < samples; ++j)
+        for (int i = 0; i < samples; ++i) {
+          int sx = x * samples + i, sy = y * samples + j;
+          const SculptSample* s = At(sx, sy);
+          if (!s) continue;
+          ++covered;
+          SculptSample sample = *s;
+          sample.normal = NormalAt(sx, sy);
+          sum = sum + shade((sx + 0.5) / samples, (sy + 0.5) / samples, sample,
+                            Occlusion(sx, sy, occlusionReach));
+        }
+      if (covered == 0) continue;
+      Rgb& p = canvas.At(x, y);
+      p = p * (1 - covered / n) + sum * (1.0 / n);
+    }
+}
