@@ -151,10 +151,7 @@ std::vector<uint8_t> SingleStream(int fps, int32_t until, int width, int height)
   };
   StartHeadlessTest(options);
   SetMusicEnabled(false);
-  try {
-    RunShow();
-  } catch (const platform::ProgramExit&) {
-  }
+  RunShowUntilItEnds();
   ResetProgramState();
   emit(last, true);
   return stream;

@@ -113,10 +113,7 @@ std::vector<ShownFrame> HeadlessFrames(const std::vector<int32_t>& times) {
   };
   StartHeadlessTest(options);
   SetMusicEnabled(false);
-  try {
-    RunShow();
-  } catch (const platform::ProgramExit&) {
-  }
+  RunShowUntilItEnds();
   ResetProgramState();
   return frames;
 }

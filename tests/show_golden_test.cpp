@@ -72,10 +72,7 @@ Trace RunInContent(bool retrace) {
   });
   SetMusicEnabled(false);
   SetRetraceSync(retrace);
-  try {
-    RunShow();
-  } catch (const platform::ProgramExit&) {
-  }
+  RunShowUntilItEnds();
   SetTimelineHook(nullptr);
   ResetProgramState();
   platform::StopBackend();

@@ -66,12 +66,8 @@ ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
   });
   SetMusicEnabled(false);
   SetRetraceSync(retrace);
-  try {
-    RunShow();
-  } catch (const platform::ProgramExit& exit) {
-    run.exited = true;
-    run.exitCode = exit.code;
-  }
+  run.exitCode = RunShowUntilItEnds();
+  run.exited = true;
   SetTimelineHook(nullptr);
   ResetProgramState();
   platform::StopBackend();

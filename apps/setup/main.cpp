@@ -1,7 +1,6 @@
 // setup: chooses the sound card and its settings in a text-mode dialog and writes "MIDAS.CFG".
 // Arguments other than a request for help are ignored.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -10,26 +9,16 @@
 
 namespace {
 
-constexpr const char* kHelpArguments[] = {"--help", "-h", "/?"};
-
 constexpr const char* kUsage =
     "Usage: setup\n"
     "Chooses the sound card and its settings in a full-screen dialog on this terminal (80x25 or\n"
     "larger) and writes them to \"MIDAS.CFG\" in the current directory, where show reads them.\n"
     "Arrows select, Enter confirms, Esc leaves without saving.\n";
 
-bool AsksForHelp(int argc, char** argv) {
-  if (argc < 2 || argv[1] == nullptr) return false;
-  for (const char* help : kHelpArguments) {
-    if (std::strcmp(argv[1], help) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AsksForHelp(argc, argv)) {
+  if (platform::AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;
   }

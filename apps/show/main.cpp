@@ -1,6 +1,5 @@
 // `show`: the picture show in a window, with the host's audio.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -12,8 +11,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 namespace {
 
-constexpr const char* kHelpArguments[] = {"--help", "-h", "/?"};
-
 constexpr const char* kUsage =
     "Usage: show [/M | /F]\n"
     "Plays the picture show and its song in a window; Esc ends it.\n"
@@ -22,18 +19,10 @@ constexpr const char* kUsage =
     "Only the first argument counts. The pictures, fonts, song, \"fixtime.dat\" and \"MIDAS.CFG\"\n"
     "(written by setup) are read from the current directory.\n";
 
-bool AsksForHelp(int argc, char** argv) {
-  if (argc < 2 || argv[1] == nullptr) return false;
-  for (const char* help : kHelpArguments) {
-    if (std::strcmp(argv[1], help) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AsksForHelp(argc, argv)) {
+  if (platform::AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;
   }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "platform/platform.h"
@@ -86,6 +87,29 @@ class Backend {
 
 std::unique_ptr<Backend> MakeHeadlessBackend(HeadlessOptions options);
 std::unique_ptr<AudioOutput> MakeHostAudio();
+
+// A backend whose audio is one output of its own: the audio routines hand straight to it, and
+// Stop closes it before the display.
+template <typename Output>
+class BackendWithAudio : public Backend {
+ public:
+  bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) override {
+    return audio->Open(format, std::move(callback), error);
+  }
+  bool AudioAvailable() override { return audio->Available(); }
+  void LockAudio() override { audio->Lock(); }
+  void UnlockAudio() override { audio->Unlock(); }
+  void CloseAudio() override { audio->Close(); }
+  AudioStats AudioStatistics() const override { return audio->Statistics(); }
+  void Stop() override {
+    audio->Close();
+    CloseDisplay();
+  }
+
+ protected:
+  explicit BackendWithAudio(std::unique_ptr<Output> output) : audio(std::move(output)) {}
+  std::unique_ptr<Output> audio;
+};
 
 // ---- What the shared routines give the backends ---------------------------------------------
 

@@ -42,10 +42,10 @@ constexpr double kLongestBusyMillis = 30;
 // Each hand-back sleeps at most this long, so that a key or a stop reaches a far-off wait soon.
 constexpr int64_t kLongestSleepMicros = 20000;
 
-class BrowserBackend final : public Backend {
+class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
  public:
   BrowserBackend()
-      : audio(MakeBrowserAudio()),
+      : BackendWithAudio(MakeBrowserAudio()),
         startMillis(emscripten_get_now()),
         startTod(static_cast<int64_t>(BrowserLocalTimeOfDayMillis() * 1000)),
         lastHandBack(startMillis) {}
@@ -86,20 +86,6 @@ class BrowserBackend final : public Backend {
     BrowserShowDisplay(0);
   }
 
-  bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) override {
-    return audio->Open(format, std::move(callback), error);
-  }
-  bool AudioAvailable() override { return audio->Available(); }
-  void LockAudio() override { audio->Lock(); }
-  void UnlockAudio() override { audio->Unlock(); }
-  void CloseAudio() override { audio->Close(); }
-  AudioStats AudioStatistics() const override { return audio->Statistics(); }
-
-  void Stop() override {
-    audio->Close();
-    CloseDisplay();
-  }
-
  private:
   int64_t SinceStart() const {
     return static_cast<int64_t>((emscripten_get_now() - startMillis) * 1000);
@@ -135,7 +121,6 @@ class BrowserBackend final : public Backend {
     BrowserPresent(shownPage, shownDac);
   }
 
-  std::unique_ptr<BrowserAudio> audio;
   double startMillis;
   int64_t startTod;
   double lastHandBack;

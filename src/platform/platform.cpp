@@ -296,6 +296,14 @@ void MarkClockStart(int64_t clockStartHundredths) {
   state.clockStartHundredths = clockStartHundredths;
 }
 
+bool AsksForHelp(int argc, const char* const* argv) {
+  if (argc < 2 || argv[1] == nullptr) return false;
+  for (const char* help : {"--help", "-h", "/?"}) {
+    if (std::strcmp(argv[1], help) == 0) return true;
+  }
+  return false;
+}
+
 void ConsoleLine(const std::string& line) {
   if (state.consoleHook) {
     state.consoleHook(line);

@@ -130,6 +130,11 @@ FILE* OpenForRead(const std::string& name);
 // The name a write should use: an existing entry that matches ignoring case, else name itself.
 std::string ResolveWriteName(const std::string& name);
 
+// ---- Command line ---------------------------------------------------------------------------
+
+// True when the first argument asks for the usage text: "--help", "-h" or "/?".
+bool AsksForHelp(int argc, const char* const* argv);
+
 // ---- Console --------------------------------------------------------------------------------
 
 // Writes one line to the controlling terminal (not standard output); to standard error where

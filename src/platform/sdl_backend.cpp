@@ -30,11 +30,11 @@ int64_t LocalTimeOfDayMicros() {
 
 constexpr int64_t kQuitCheckMicros = 20000;
 
-class SdlBackend final : public Backend {
+class SdlBackend final : public BackendWithAudio<AudioOutput> {
  public:
   explicit SdlBackend(std::unique_ptr<SdlWindow> withWindow)
-      : window(std::move(withWindow)),
-        audio(MakeHostAudio()),
+      : BackendWithAudio(MakeHostAudio()),
+        window(std::move(withWindow)),
         start(SteadyClock::now()),
         startTod(LocalTimeOfDayMicros()) {
     // A fine timer slack keeps sleeps close to the moment asked for.
@@ -75,20 +75,6 @@ class SdlBackend final : public Backend {
     if (window) window->Close();
   }
 
-  bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) override {
-    return audio->Open(format, std::move(callback), error);
-  }
-  bool AudioAvailable() override { return audio->Available(); }
-  void LockAudio() override { audio->Lock(); }
-  void UnlockAudio() override { audio->Unlock(); }
-  void CloseAudio() override { audio->Close(); }
-  AudioStats AudioStatistics() const override { return audio->Statistics(); }
-
-  void Stop() override {
-    audio->Close();
-    CloseDisplay();
-  }
-
  private:
   int64_t SinceStart() const {
     return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - start)
@@ -106,7 +92,6 @@ class SdlBackend final : public Backend {
   }
 
   std::unique_ptr<SdlWindow> window;  // none in a text-mode program
-  std::unique_ptr<AudioOutput> audio;
   SteadyClock::time_point start;
   int64_t startTod;
 };

@@ -30,3 +30,11 @@ void StartHeadlessTest(platform::HeadlessOptions options) {
   options.throwOnExit = true;
   platform::StartHeadlessBackend(std::move(options));
 }
+
+int RunShowUntilItEnds() {
+  try {
+    RunShow();
+  } catch (const platform::ProgramExit& exit) {
+    return exit.code;
+  }
+}

@@ -10,3 +10,7 @@ void ResetProgramState();
 // Resets the program and starts the headless backend with options; a program exit throws
 // platform::ProgramExit instead of ending the test.
 void StartHeadlessTest(platform::HeadlessOptions options = {});
+
+// Runs the show on the headless backend started by StartHeadlessTest until it ends (RunShow ends
+// through EndShow, which throws there); the exit code it ended with.
+int RunShowUntilItEnds();
