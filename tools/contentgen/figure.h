@@ -52,6 +52,16 @@ struct Pose {
   bool robeOverLegs = true;  // the skirt follows the legs (kneeling, striding)
 };
 
+// A point given for the figure's left side, moved to `side` (0 the right, 1 the left): u
+// changes sign on the right, and a u of zero stays as it is.
+LocalPoint OnSide(LocalPoint left, int side);
+// Sets an arm's joints below the shoulder and its hand.
+void PoseArm(ArmPose& arm, LocalPoint elbow, LocalPoint wrist, LocalPoint handDir, LocalPoint palm,
+             HandShape hand);
+// Poses both arms alike: given for the left arm, mirrored for the right.
+void PoseBothArms(Pose& pose, LocalPoint elbow, LocalPoint wrist, LocalPoint handDir,
+                  LocalPoint palm, HandShape hand = HandShape::kOpen);
+
 Pose StandingPose();
 Pose WalkingPose(double stride);     // stride 0..1: the right leg forward
 Pose KneelingPrayerPose();           // upright on both knees, hands joined before the chest
