@@ -814,3 +814,11 @@ void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stret
       canvas.At(x, y) = canvas.At(x, y) * (1 - strength * k * k * (3 - 2 * k));
     }
 }
+
+void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, double shadowStrength,
+                double shadowStretchX, int samples, bool clothInGreyRamp) {
+  if (shadowStrength > 0) GroundShadow(canvas, f, shadowStrength, shadowStretchX);
+  FigureScene one;
+  one.figures.push_back(f);
+  RenderFigures(canvas, one, light, samples, clothInGreyRamp);
+}

@@ -128,3 +128,6 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
                    bool clothInGreyRamp = false);
 // A soft contact shadow on the ground beneath a figure's feet.
 void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX = 1);
+// Renders one figure alone, over its contact shadow where shadowStrength > 0.
+void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, double shadowStrength = 0,
+                double shadowStretchX = 1, int samples = 3, bool clothInGreyRamp = false);
