@@ -585,6 +585,22 @@ void PlaceShouldersAndLegs(Pose& p, LocalPoint shoulder, LegPose leg) {
   }
 }
 
+// Sets the trunk's points, from the head down to the waist.
+void PlaceTrunk(Pose& p, LocalPoint head, LocalPoint neck, LocalPoint chest, LocalPoint waist) {
+  p.head = head;
+  p.neck = neck;
+  p.chest = chest;
+  p.waist = waist;
+}
+
+// A skirt that follows the legs, its hem at the given height.
+void SkirtOverLegs(Pose& p, double hem, double width, double depth) {
+  p.hem = hem;
+  p.skirtWidth = width;
+  p.skirtDepth = depth;
+  p.robeOverLegs = true;
+}
+
 }  // namespace
 
 Pose StandingPose() {
@@ -618,34 +634,22 @@ Pose WalkingPose(double stride) {
 
 Pose KneelingPrayerPose() {
   Pose p;
-  p.head = {0, 0.745, 0.05};
-  p.neck = {0, 0.655, 0.03};
-  p.chest = {0, 0.55, 0.02};
-  p.waist = {0, 0.38, 0};
+  PlaceTrunk(p, {0, 0.745, 0.05}, {0, 0.655, 0.03}, {0, 0.55, 0.02}, {0, 0.38, 0});
   p.headTilt = -0.35;
   PlaceShouldersAndLegs(p, {0.095, 0.625, 0.02},
                         {{0.06, 0.33, 0.0}, {0.065, 0.04, 0.09}, {0.06, 0.035, -0.19}});
   PoseBothArms(p, {0.1, 0.49, 0.1}, {0.012, 0.56, 0.19}, {0, 1, 0.35}, {-1, 0, 0});
-  p.hem = 0.0;
-  p.skirtWidth = 0.15;
-  p.skirtDepth = 0.2;
-  p.robeOverLegs = true;
+  SkirtOverLegs(p, 0.0, 0.15, 0.2);
   return p;
 }
 
 Pose SittingPose() {
   Pose p;
-  p.head = {0, 0.575, 0.06};
-  p.neck = {0, 0.49, 0.035};
-  p.chest = {0, 0.39, 0.02};
-  p.waist = {0, 0.22, 0};
+  PlaceTrunk(p, {0, 0.575, 0.06}, {0, 0.49, 0.035}, {0, 0.39, 0.02}, {0, 0.22, 0});
   PlaceShouldersAndLegs(p, {0.092, 0.47, 0.02},
                         {{0.06, 0.1, 0.0}, {0.08, 0.24, 0.2}, {0.06, 0.04, 0.3}});
   PoseBothArms(p, {0.12, 0.33, 0.1}, {0.09, 0.34, 0.25}, {0.1, 0.3, 1}, {0, 0, 1});
-  p.hem = 0.0;
-  p.skirtWidth = 0.16;
-  p.skirtDepth = 0.16;
-  p.robeOverLegs = true;
+  SkirtOverLegs(p, 0.0, 0.16, 0.16);
   return p;
 }
 
@@ -669,10 +673,7 @@ Pose HealingPose() {
 
 Pose CarryingPose() {
   Pose p = WalkingPose(0.9);
-  p.waist = {0, 0.54, 0.02};
-  p.chest = {0, 0.7, 0.07};
-  p.neck = {0, 0.8, 0.12};
-  p.head = {0, 0.87, 0.17};
+  PlaceTrunk(p, {0, 0.87, 0.17}, {0, 0.8, 0.12}, {0, 0.7, 0.07}, {0, 0.54, 0.02});
   p.headTilt = 0.25;
   p.arms[0].shoulder = {-0.1, 0.79, 0.1};
   PoseArm(p.arms[0], {-0.17, 0.72, 0.2}, {-0.12, 0.83, 0.22}, {0.2, 0.6, 0.6}, {1, 0, 0},
