@@ -25,6 +25,12 @@ Rgb DawnSky(double x, double y, double sunX, double sunY) {
   return Screen(col, Hex(0xfff0c0) * (1.1 * Glow(x, y, sunX, sunY, 40)));
 }
 
+// The dawn sky with the sun's rays screened over it, `rays` their strength.
+Rgb DawnSkyWithRays(double x, double y, double sunX, double sunY, double rays, uint32_t seed) {
+  return Screen(DawnSky(x, y, sunX, sunY),
+                Hex(0xffe0a0) * (rays * Rays(x, y, sunX, sunY, seed, 24)));
+}
+
 Rgb NightSky(double x, double y, uint32_t seed) {
   Rgb col = Gradient({{0, Hex(0x05081a)}, {0.6, Hex(0x101c3a)}, {0.9, Hex(0x1c2a4a)}}, y / 179.0);
   double s = StarAt(int(x), int(y), seed, 0.006);
@@ -74,9 +80,7 @@ void PaintVkHeals(Canvas& c) {
           col = Mix(col, brick * (course * joint), Coverage(wall - y));
         }
         double ground = 150;
-        if (y > ground)
-          col = Mix(col, Hex(0x4a3a2a) * (0.7 + 0.4 * Fbm(x / 4, y / 2, 452, 3)),
-                    Coverage(ground - y));
+        col = BelowEdge(col, y, ground, Hex(0x4a3a2a) * (0.7 + 0.4 * Fbm(x / 4, y / 2, 452, 3)));
         return col;
       },
       2);
@@ -207,9 +211,7 @@ void PaintTovan10(Canvas& c) {
               Clamp01(0.5 + (x - t) / 60 + (100 - y) / 80) * Fbm(x / 2.5, y / 2.5, 405, 3);
           col = Mix(col, Mix(Hex(0x0a1220), Hex(0x3a5a7a), moonlit * 0.8), k);
         }
-        if (y > ground)
-          col = Mix(col, Hex(0x080c14) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 406, 3)),
-                    Coverage(ground - y));
+        col = BelowEdge(col, y, ground, Hex(0x080c14) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 406, 3)));
         // The rock he prays at: a flat-topped boulder, moonlit on its top, its face in shadow.
         double n = 4 * (Fbm(x / 10, y / 10, 407, 4) - 0.5);
         double rock =
@@ -249,9 +251,7 @@ void PaintTovan12(Canvas& c) {
         col = Mix(col, Hex(0x3a0c10), cloud * 0.7);
         col = Screen(col, Hex(0xffc080) * (0.8 * Glow(x, y, 90, 120, 60)));
         double slope = 178 - (x - 20) * 0.22 + (Fbm(x / 14, 0.5, 422, 3) - 0.5) * 5;
-        if (y > slope)
-          col = Mix(col, Hex(0x1a0c0a) * (0.7 + 0.5 * Fbm(x / 4, y / 3, 423, 3)),
-                    Coverage(slope - y));
+        col = BelowEdge(col, y, slope, Hex(0x1a0c0a) * (0.7 + 0.5 * Fbm(x / 4, y / 3, 423, 3)));
         return col;
       },
       2);
@@ -360,9 +360,7 @@ void PaintTovan3(Canvas& c) {
         }
         double near = 142 + (x < 120 ? -8 : 0) * (1 - SmoothStep(60, 140, x)) +
                       (Fbm(x / 12, 0.4, 332, 3) - 0.5) * 6;
-        if (y > near)
-          col =
-              Mix(col, Hex(0x1a1014) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 333, 3)), Coverage(near - y));
+        col = BelowEdge(col, y, near, Hex(0x1a1014) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 333, 3)));
         return col;
       },
       2);
@@ -384,7 +382,7 @@ void PaintTovan5(Canvas& c) {
       [](double x, double y) {
         Rgb col = NightSky(x, y, 351);
         double hills = RidgeRow(x, 84, 8, 50, 352);
-        if (y > hills) col = Mix(col, Hex(0x0a0e18), Coverage(hills - y));
+        col = BelowEdge(col, y, hills, Hex(0x0a0e18));
         if (y > 92) {
           Rgb lake = Mix(Hex(0x0a1428), Hex(0x04060c), (y - 92) / 30);
           lake = lake + Hex(0xff9040) * (0.5 * Glow(x, (y - 92) * 6 + 92, 160, 92, 30) *
@@ -392,9 +390,7 @@ void PaintTovan5(Canvas& c) {
           col = Mix(col, lake, Coverage(92 - y));
         }
         double shore = 118 + (Fbm(x / 20, 0.6, 353, 3) - 0.5) * 8;
-        if (y > shore)
-          col = Mix(col, Hex(0x1a120c) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 354, 3)),
-                    Coverage(shore - y));
+        col = BelowEdge(col, y, shore, Hex(0x1a120c) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 354, 3)));
         col = Screen(col, Hex(0xff8a30) * (1.2 * Glow(x, y, 160, 150, 70)));
         return col;
       },
@@ -487,17 +483,12 @@ void PaintTovan1(Canvas& c) {
   Paint(
       c,
       [](double x, double y) {
-        Rgb col = DawnSky(x, y, 200, 112);
-        col = Screen(col, Hex(0xffe0a0) * (0.5 * Rays(x, y, 200, 112, 311, 24)));
+        Rgb col = DawnSkyWithRays(x, y, 200, 112, 0.5, 311);
         double far = RidgeRow(x, 128, 8, 60, 312);
-        if (y > far)
-          col = Mix(col, Mix(Hex(0x8a6a80), Hex(0x5a4a6a), Clamp01((y - far) / 20)),
-                    Coverage(far - y));
+        col = BelowEdge(col, y, far, Mix(Hex(0x8a6a80), Hex(0x5a4a6a), Clamp01((y - far) / 20)));
         double hill =
             150 + std::pow((x - 120) / 120, 2) * 30 + (Fbm(x / 15, 0.1, 313, 3) - 0.5) * 4;
-        if (y > hill)
-          col =
-              Mix(col, Hex(0x2a2a1a) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 314, 3)), Coverage(hill - y));
+        col = BelowEdge(col, y, hill, Hex(0x2a2a1a) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 314, 3)));
         return col;
       },
       2);
@@ -558,11 +549,9 @@ void PaintJbig(Canvas& c) {
   Paint(
       c,
       [](double x, double y) {
-        Rgb col = DawnSky(x, y, 196, 96);
-        col = Screen(col, Hex(0xffe0a0) * (0.6 * Rays(x, y, 196, 96, 441, 24)));
+        Rgb col = DawnSkyWithRays(x, y, 196, 96, 0.6, 441);
         double hills = RidgeRow(x, 118, 10, 50, 442);
-        if (y > hills)
-          col = Mix(col, Mix(Hex(0x7a5a6a), Hex(0x3a2a3a), (y - hills) / 60), Coverage(hills - y));
+        col = BelowEdge(col, y, hills, Mix(Hex(0x7a5a6a), Hex(0x3a2a3a), (y - hills) / 60));
         return col;
       },
       2);
@@ -595,11 +584,9 @@ void PaintJphoto(Canvas& c) {
                                     ripple));
         }
         double shore = 124 + (Fbm(x / 14, 0.3, 433, 3) - 0.5) * 6 - x * 0.05;
-        if (y > shore)
-          col = Mix(col,
-                    Mix(Hex(0x4a3a2a), Hex(0x1a140e), (y - shore) / 40) *
-                        (0.7 + 0.4 * Fbm(x / 3, y / 2, 434, 3)),
-                    Coverage(shore - y));
+        col = BelowEdge(col, y, shore,
+                        Mix(Hex(0x4a3a2a), Hex(0x1a140e), (y - shore) / 40) *
+                            (0.7 + 0.4 * Fbm(x / 3, y / 2, 434, 3)));
         // Vignette to black at the square's edges, so it sits on black as a picture.
         double v = std::max(std::fabs(x - 75), std::fabs(y - 75)) / 75;
         if (x < 150 && y < 150) col = col * (1 - SmoothStep(0.82, 1.0, v));
@@ -632,14 +619,10 @@ void PaintPeople(Canvas& c) {
         col = Screen(col, Hex(0xfff0c0) * (0.9 * Glow(x, y, 230, 70, 90)));
         double far = RidgeRow(x, 92, 10, 50, 151);
         double mid = RidgeRow(x, 128, 12, 70, 152);
-        if (y > far)
-          col = Mix(col, Mix(Hex(0x8a6a7a), Hex(0x6a4a5a), Clamp01((y - far) / 40)),
-                    Coverage(far - y));
-        if (y > mid)
-          col = Mix(col,
-                    Mix(Hex(0x4a5a2a), Hex(0x2a3418), Clamp01((y - mid) / 50)) *
-                        (0.8 + 0.3 * Fbm(x / 4, y / 3, 153, 3)),
-                    Coverage(mid - y));
+        col = BelowEdge(col, y, far, Mix(Hex(0x8a6a7a), Hex(0x6a4a5a), Clamp01((y - far) / 40)));
+        col = BelowEdge(col, y, mid,
+                        Mix(Hex(0x4a5a2a), Hex(0x2a3418), Clamp01((y - mid) / 50)) *
+                            (0.8 + 0.3 * Fbm(x / 4, y / 3, 153, 3)));
         return col;
       },
       2);
