@@ -554,19 +554,61 @@ Figure PlaceFigure(const Pose& pose, double x, double footY, double height, doub
   return f;
 }
 
+LocalPoint OnSide(LocalPoint left, int side) {
+  double s = side == 0 ? -1 : 1;
+  return {left.u == 0 ? left.u : left.u * s, left.v, left.w};
+}
+
+void PoseArm(ArmPose& arm, LocalPoint elbow, LocalPoint wrist, LocalPoint handDir, LocalPoint palm,
+             HandShape hand) {
+  arm.elbow = elbow;
+  arm.wrist = wrist;
+  arm.handDir = handDir;
+  arm.palm = palm;
+  arm.hand = hand;
+}
+
+void PoseBothArms(Pose& pose, LocalPoint elbow, LocalPoint wrist, LocalPoint handDir,
+                  LocalPoint palm, HandShape hand) {
+  for (int side = 0; side < 2; ++side)
+    PoseArm(pose.arms[side], OnSide(elbow, side), OnSide(wrist, side), OnSide(handDir, side),
+            OnSide(palm, side), hand);
+}
+
+namespace {
+
+// Places both shoulders and both legs alike: given for the left side, mirrored for the right.
+void PlaceShouldersAndLegs(Pose& p, LocalPoint shoulder, LegPose leg) {
+  for (int side = 0; side < 2; ++side) {
+    p.arms[side].shoulder = OnSide(shoulder, side);
+    p.legs[side] = {OnSide(leg.hip, side), OnSide(leg.knee, side), OnSide(leg.ankle, side)};
+  }
+}
+
+// Sets the trunk's points, from the head down to the waist.
+void PlaceTrunk(Pose& p, LocalPoint head, LocalPoint neck, LocalPoint chest, LocalPoint waist) {
+  p.head = head;
+  p.neck = neck;
+  p.chest = chest;
+  p.waist = waist;
+}
+
+// A skirt that follows the legs, its hem at the given height.
+void SkirtOverLegs(Pose& p, double hem, double width, double depth) {
+  p.hem = hem;
+  p.skirtWidth = width;
+  p.skirtDepth = depth;
+  p.robeOverLegs = true;
+}
+
+}  // namespace
+
 Pose StandingPose() {
   Pose p;
-  for (int side = 0; side < 2; ++side) {
-    double s = side == 0 ? -1 : 1;
-    ArmPose& a = p.arms[side];
-    a.shoulder = {0.092 * s, 0.8, 0};
-    a.elbow = {0.14 * s, 0.63, -0.01};
-    a.wrist = {0.13 * s, 0.47, 0.03};
-    a.handDir = {0.05 * s, -1, 0.15};
-    a.palm = {-s, 0, 0};
-    a.hand = HandShape::kRelaxed;
-    p.legs[side] = {{0.055 * s, 0.5, 0}, {0.055 * s, 0.28, 0.01}, {0.06 * s, 0.045, 0}};
-  }
+  PlaceShouldersAndLegs(p, {0.092, 0.8, 0},
+                        {{0.055, 0.5, 0}, {0.055, 0.28, 0.01}, {0.06, 0.045, 0}});
+  PoseBothArms(p, {0.14, 0.63, -0.01}, {0.13, 0.47, 0.03}, {0.05, -1, 0.15}, {-1, 0, 0},
+               HandShape::kRelaxed);
   p.robeOverLegs = false;
   return p;
 }
@@ -592,65 +634,31 @@ Pose WalkingPose(double stride) {
 
 Pose KneelingPrayerPose() {
   Pose p;
-  p.head = {0, 0.745, 0.05};
-  p.neck = {0, 0.655, 0.03};
-  p.chest = {0, 0.55, 0.02};
-  p.waist = {0, 0.38, 0};
+  PlaceTrunk(p, {0, 0.745, 0.05}, {0, 0.655, 0.03}, {0, 0.55, 0.02}, {0, 0.38, 0});
   p.headTilt = -0.35;
-  for (int side = 0; side < 2; ++side) {
-    double s = side == 0 ? -1 : 1;
-    ArmPose& a = p.arms[side];
-    a.shoulder = {0.095 * s, 0.625, 0.02};
-    a.elbow = {0.1 * s, 0.49, 0.1};
-    a.wrist = {0.012 * s, 0.56, 0.19};
-    a.handDir = {0, 1, 0.35};
-    a.palm = {-s, 0, 0};
-    a.hand = HandShape::kOpen;
-    p.legs[side] = {{0.06 * s, 0.33, 0.0}, {0.065 * s, 0.04, 0.09}, {0.06 * s, 0.035, -0.19}};
-  }
-  p.hem = 0.0;
-  p.skirtWidth = 0.15;
-  p.skirtDepth = 0.2;
-  p.robeOverLegs = true;
+  PlaceShouldersAndLegs(p, {0.095, 0.625, 0.02},
+                        {{0.06, 0.33, 0.0}, {0.065, 0.04, 0.09}, {0.06, 0.035, -0.19}});
+  PoseBothArms(p, {0.1, 0.49, 0.1}, {0.012, 0.56, 0.19}, {0, 1, 0.35}, {-1, 0, 0});
+  SkirtOverLegs(p, 0.0, 0.15, 0.2);
   return p;
 }
 
 Pose SittingPose() {
   Pose p;
-  p.head = {0, 0.575, 0.06};
-  p.neck = {0, 0.49, 0.035};
-  p.chest = {0, 0.39, 0.02};
-  p.waist = {0, 0.22, 0};
-  for (int side = 0; side < 2; ++side) {
-    double s = side == 0 ? -1 : 1;
-    ArmPose& a = p.arms[side];
-    a.shoulder = {0.092 * s, 0.47, 0.02};
-    a.elbow = {0.12 * s, 0.33, 0.1};
-    a.wrist = {0.09 * s, 0.34, 0.25};
-    a.handDir = {0.1 * s, 0.3, 1};
-    a.palm = {0, 0, 1};
-    a.hand = HandShape::kOpen;
-    p.legs[side] = {{0.06 * s, 0.1, 0.0}, {0.08 * s, 0.24, 0.2}, {0.06 * s, 0.04, 0.3}};
-  }
-  p.hem = 0.0;
-  p.skirtWidth = 0.16;
-  p.skirtDepth = 0.16;
-  p.robeOverLegs = true;
+  PlaceTrunk(p, {0, 0.575, 0.06}, {0, 0.49, 0.035}, {0, 0.39, 0.02}, {0, 0.22, 0});
+  PlaceShouldersAndLegs(p, {0.092, 0.47, 0.02},
+                        {{0.06, 0.1, 0.0}, {0.08, 0.24, 0.2}, {0.06, 0.04, 0.3}});
+  PoseBothArms(p, {0.12, 0.33, 0.1}, {0.09, 0.34, 0.25}, {0.1, 0.3, 1}, {0, 0, 1});
+  SkirtOverLegs(p, 0.0, 0.16, 0.16);
   return p;
 }
 
 Pose ArmsRaisedPose(double spread) {
   Pose p = StandingPose();
   p.headTilt = -0.3;
-  for (int side = 0; side < 2; ++side) {
-    double s = side == 0 ? -1 : 1;
-    ArmPose& a = p.arms[side];
-    a.elbow = {(0.17 + 0.06 * spread) * s, 0.9, 0.02};
-    a.wrist = {(0.2 + 0.13 * spread) * s, 1.0 + 0.02 * (1 - spread), 0.04};
-    a.handDir = {0.35 * spread * s, 1, 0.05};
-    a.palm = {0, 0, 1};
-    a.hand = HandShape::kOpen;
-  }
+  PoseBothArms(p, {0.17 + 0.06 * spread, 0.9, 0.02},
+               {0.2 + 0.13 * spread, 1.0 + 0.02 * (1 - spread), 0.04}, {0.35 * spread, 1, 0.05},
+               {0, 0, 1});
   return p;
 }
 
@@ -658,36 +666,21 @@ Pose HealingPose() {
   Pose p = StandingPose();
   p.head = {0, 0.925, 0.02};
   p.headTilt = 0.3;
-  ArmPose& a = p.arms[0];
-  a.elbow = {-0.13, 0.7, 0.14};
-  a.wrist = {-0.1, 0.66, 0.3};
-  a.handDir = {0.05, -0.3, 1};
-  a.palm = {0, -1, 0.2};
-  a.hand = HandShape::kOpen;
+  PoseArm(p.arms[0], {-0.13, 0.7, 0.14}, {-0.1, 0.66, 0.3}, {0.05, -0.3, 1}, {0, -1, 0.2},
+          HandShape::kOpen);
   return p;
 }
 
 Pose CarryingPose() {
   Pose p = WalkingPose(0.9);
-  p.waist = {0, 0.54, 0.02};
-  p.chest = {0, 0.7, 0.07};
-  p.neck = {0, 0.8, 0.12};
-  p.head = {0, 0.87, 0.17};
+  PlaceTrunk(p, {0, 0.87, 0.17}, {0, 0.8, 0.12}, {0, 0.7, 0.07}, {0, 0.54, 0.02});
   p.headTilt = 0.25;
-  ArmPose& r = p.arms[0];
-  r.shoulder = {-0.1, 0.79, 0.1};
-  r.elbow = {-0.17, 0.72, 0.2};
-  r.wrist = {-0.12, 0.83, 0.22};
-  r.handDir = {0.2, 0.6, 0.6};
-  r.palm = {1, 0, 0};
-  r.hand = HandShape::kGrip;
-  ArmPose& l = p.arms[1];
-  l.shoulder = {0.1, 0.79, 0.1};
-  l.elbow = {0.12, 0.66, 0.2};
-  l.wrist = {0.02, 0.74, 0.3};
-  l.handDir = {-0.4, 0.6, 0.6};
-  l.palm = {-1, 0, 0};
-  l.hand = HandShape::kGrip;
+  p.arms[0].shoulder = {-0.1, 0.79, 0.1};
+  PoseArm(p.arms[0], {-0.17, 0.72, 0.2}, {-0.12, 0.83, 0.22}, {0.2, 0.6, 0.6}, {1, 0, 0},
+          HandShape::kGrip);
+  p.arms[1].shoulder = {0.1, 0.79, 0.1};
+  PoseArm(p.arms[1], {0.12, 0.66, 0.2}, {0.02, 0.74, 0.3}, {-0.4, 0.6, 0.6}, {-1, 0, 0},
+          HandShape::kGrip);
   return p;
 }
 
@@ -821,4 +814,12 @@ void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stret
       double k = Clamp01(1 - std::sqrt(dx * dx + dy * dy));
       canvas.At(x, y) = canvas.At(x, y) * (1 - strength * k * k * (3 - 2 * k));
     }
+}
+
+void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, double shadowStrength,
+                double shadowStretchX, int samples, bool clothInGreyRamp) {
+  if (shadowStrength > 0) GroundShadow(canvas, f, shadowStrength, shadowStretchX);
+  FigureScene one;
+  one.figures.push_back(f);
+  RenderFigures(canvas, one, light, samples, clothInGreyRamp);
 }

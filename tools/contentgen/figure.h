@@ -8,19 +8,7 @@
 #include <vector>
 
 #include "canvas.h"
-
-struct Vec3 {
-  double x = 0, y = 0, z = 0;
-};
-inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator*(Vec3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-inline double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 Cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline double Length(Vec3 a) { return std::sqrt(Dot(a, a)); }
-inline Vec3 Normalise(Vec3 a) { return a * (1.0 / (Length(a) + 1e-12)); }
+#include "vec3.h"
 
 enum class HandShape { kOpen, kGrip, kRelaxed };
 
@@ -63,6 +51,16 @@ struct Pose {
   double skirtDepth = 0.11;  // half-depth of the skirt at the hem
   bool robeOverLegs = true;  // the skirt follows the legs (kneeling, striding)
 };
+
+// A point given for the figure's left side, moved to `side` (0 the right, 1 the left): u
+// changes sign on the right, and a u of zero stays as it is.
+LocalPoint OnSide(LocalPoint left, int side);
+// Sets an arm's joints below the shoulder and its hand.
+void PoseArm(ArmPose& arm, LocalPoint elbow, LocalPoint wrist, LocalPoint handDir, LocalPoint palm,
+             HandShape hand);
+// Poses both arms alike: given for the left arm, mirrored for the right.
+void PoseBothArms(Pose& pose, LocalPoint elbow, LocalPoint wrist, LocalPoint handDir,
+                  LocalPoint palm, HandShape hand = HandShape::kOpen);
 
 Pose StandingPose();
 Pose WalkingPose(double stride);     // stride 0..1: the right leg forward
@@ -130,3 +128,6 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
                    bool clothInGreyRamp = false);
 // A soft contact shadow on the ground beneath a figure's feet.
 void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX = 1);
+// Renders one figure alone, over its contact shadow where shadowStrength > 0.
+void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, double shadowStrength = 0,
+                double shadowStretchX = 1, int samples = 3, bool clothInGreyRamp = false);

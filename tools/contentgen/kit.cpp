@@ -93,6 +93,10 @@ double RidgeRow(double x, double baseRow, double amplitude, double scale, uint32
   return baseRow - amplitude * (Fbm(x / scale, 0.37, seed, 5) - 0.5) * 2;
 }
 
+Rgb BelowEdge(Rgb col, double y, double edge, Rgb fill) {
+  return y > edge ? Mix(col, fill, Coverage(edge - y)) : col;
+}
+
 double FigureDistance(const FigurePose& f, double x, double y) {
   double h = f.height * (1 - 0.32 * f.kneel);
   double top = f.footY - h;

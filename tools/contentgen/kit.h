@@ -37,6 +37,9 @@ double PlanetHalo(const Planet& planet, double x, double y);
 
 // Height (a row) of a ridge line at column x: base row plus fbm hills of the given amplitude.
 double RidgeRow(double x, double baseRow, double amplitude, double scale, uint32_t seed);
+// The colour below an edge row (a ridge, a shore, the ground): `fill` laid over `col` with a
+// one-pixel soft edge where y is past the edge, else `col` as it is.
+Rgb BelowEdge(Rgb col, double y, double edge, Rgb fill);
 
 // ---- Figures and objects ---------------------------------------------------------------------------
 

@@ -25,10 +25,38 @@ Rgb DawnSky(double x, double y, double sunX, double sunY) {
   return Screen(col, Hex(0xfff0c0) * (1.1 * Glow(x, y, sunX, sunY, 40)));
 }
 
+// The dawn sky with the sun's rays screened over it, `rays` their strength.
+Rgb DawnSkyWithRays(double x, double y, double sunX, double sunY, double rays, uint32_t seed) {
+  return Screen(DawnSky(x, y, sunX, sunY),
+                Hex(0xffe0a0) * (rays * Rays(x, y, sunX, sunY, seed, 24)));
+}
+
 Rgb NightSky(double x, double y, uint32_t seed) {
   Rgb col = Gradient({{0, Hex(0x05081a)}, {0.6, Hex(0x101c3a)}, {0.9, Hex(0x1c2a4a)}}, y / 179.0);
   double s = StarAt(int(x), int(y), seed, 0.006);
   return Screen(col, Hex(0xdde6ff) * (s * 0.8));
+}
+
+// A key light with a fill from the sky, a bounce from the ground and a rim light.
+Lighting KeyAndRimLight(Vec3 toLight, Rgb key, Rgb sky, Rgb ground, Rgb rim, Vec3 rimFrom) {
+  Lighting light;
+  light.toLight = toLight;
+  light.key = key;
+  light.sky = sky;
+  light.ground = ground;
+  light.rim = rim;
+  light.rimFrom = rimFrom;
+  return light;
+}
+
+// A robe with a mantle over it, the central figure's dress.
+FigureLook MantledLook(uint32_t robe, uint32_t mantle, uint32_t seed) {
+  FigureLook look;
+  look.robe = Hex(robe);
+  look.mantle = Hex(mantle);
+  look.wearsMantle = true;
+  look.seed = seed;
+  return look;
 }
 
 }  // namespace
@@ -52,19 +80,12 @@ void PaintVkHeals(Canvas& c) {
           col = Mix(col, brick * (course * joint), Coverage(wall - y));
         }
         double ground = 150;
-        if (y > ground)
-          col = Mix(col, Hex(0x4a3a2a) * (0.7 + 0.4 * Fbm(x / 4, y / 2, 452, 3)),
-                    Coverage(ground - y));
+        col = BelowEdge(col, y, ground, Hex(0x4a3a2a) * (0.7 + 0.4 * Fbm(x / 4, y / 2, 452, 3)));
         return col;
       },
       2);
-  Lighting light;
-  light.toLight = {0.25, -0.65, -0.7};
-  light.key = Hex(0xffe8c8);
-  light.sky = Hex(0x403040);
-  light.ground = Hex(0x3a2a1a);
-  light.rim = Hex(0x6a5040);
-  light.rimFrom = {-1, -0.5, 0};
+  Lighting light = KeyAndRimLight({0.25, -0.65, -0.7}, Hex(0xffe8c8), Hex(0x403040), Hex(0x3a2a1a),
+                                  Hex(0x6a5040), {-1, -0.5, 0});
   // The crowd in two rows, the back row first, turned toward the two: some lift their hands in
   // wonder, one holds a hand to her heart, one points.
   constexpr uint32_t kRobes[] = {0x6a3a2a, 0x3a4a6a, 0x7a6a3a, 0x5a2a3a, 0x4a5a3a, 0x8a5a3a};
@@ -85,34 +106,19 @@ void PaintVkHeals(Canvas& c) {
     pose.headTurn = -0.3 * HashUnit(i, 4, 453);
     int gesture = i % 4;
     if (gesture == 1) {  // hands lifted in wonder
-      for (int side = 0; side < 2; ++side) {
-        double sd = side == 0 ? -1 : 1;
-        pose.arms[side].elbow = {0.15 * sd, 0.66, 0.08};
-        pose.arms[side].wrist = {0.16 * sd, 0.8, 0.14};
-        pose.arms[side].handDir = {0.2 * sd, 1, 0.2};
-        pose.arms[side].palm = {0, 0, 1};
-        pose.arms[side].hand = HandShape::kOpen;
-      }
+      PoseBothArms(pose, {0.15, 0.66, 0.08}, {0.16, 0.8, 0.14}, {0.2, 1, 0.2}, {0, 0, 1});
     } else if (gesture == 2) {  // a hand to the heart
-      pose.arms[1].elbow = {0.14, 0.6, 0.08};
-      pose.arms[1].wrist = {0.04, 0.7, 0.1};
-      pose.arms[1].handDir = {-0.9, 0.3, 0};
-      pose.arms[1].palm = {0, 0, -1};
+      PoseArm(pose.arms[1], {0.14, 0.6, 0.08}, {0.04, 0.7, 0.1}, {-0.9, 0.3, 0}, {0, 0, -1},
+              HandShape::kRelaxed);
     } else if (gesture == 3 && !back) {  // pointing to the healing
-      pose.arms[0].elbow = {-0.14, 0.7, 0.12};
-      pose.arms[0].wrist = {-0.13, 0.73, 0.28};
-      pose.arms[0].handDir = {0, 0.1, 1};
-      pose.arms[0].palm = {1, 0, 0};
-      pose.arms[0].hand = HandShape::kOpen;
+      PoseArm(pose.arms[0], {-0.14, 0.7, 0.12}, {-0.13, 0.73, 0.28}, {0, 0.1, 1}, {1, 0, 0},
+              HandShape::kOpen);
     }
     double x = back ? 134 + i * 40 + 10 * HashUnit(i, 0, 453)
                     : 118 + (i - 5) * 33 + 8 * HashUnit(i, 0, 453);
     double foot = back ? 150 : 160 + 6 * HashUnit(i, 1, 453);
-    FigureScene one;
-    one.figures.push_back(
-        PlaceFigure(pose, x, foot, height, -0.9 - 0.5 * HashUnit(i, 5, 453), look));
-    GroundShadow(c, one.figures[0], 0.3, 1.4);
-    RenderFigures(c, one, light, 2);
+    DrawFigure(c, PlaceFigure(pose, x, foot, height, -0.9 - 0.5 * HashUnit(i, 5, 453), look), light,
+               0.3, 1.4, 2);
   }
   // The man on his knees, turned up toward him.
   FigureLook poor;
@@ -125,18 +131,13 @@ void PaintVkHeals(Canvas& c) {
   kneel.headTilt = -0.45;
   // His hands joined and lifted before his face, pleading.
   for (int side = 0; side < 2; ++side) {
-    double s = side == 0 ? -1 : 1;
-    kneel.arms[side].elbow = {0.11 * s, 0.5, 0.11};
-    kneel.arms[side].wrist = {0.014 * s, 0.6, 0.17};
+    kneel.arms[side].elbow = OnSide({0.11, 0.5, 0.11}, side);
+    kneel.arms[side].wrist = OnSide({0.014, 0.6, 0.17}, side);
   }
   FigureScene two;
   two.figures.push_back(PlaceFigure(kneel, 70, 174, 112, -1.15, poor));
   // He stands over him, the right hand held out.
-  FigureLook him;
-  him.robe = Hex(0xe8e0d4);
-  him.mantle = Hex(0x9a2a22);
-  him.wearsMantle = true;
-  him.seed = 456;
+  FigureLook him = MantledLook(0xe8e0d4, 0x9a2a22, 456);
   Pose heal = HealingPose();
   heal.arms[0].elbow = {-0.13, 0.67, 0.11};
   heal.arms[0].wrist = {-0.1, 0.665, 0.25};
@@ -175,39 +176,19 @@ void PaintTovan7(Canvas& c) {
         return col;
       },
       2);
-  FigureLook look;
-  look.robe = Hex(0xe4dccc);
-  look.mantle = Hex(0x8a2620);
-  look.wearsMantle = true;
-  look.seed = 71;
+  FigureLook look = MantledLook(0xe4dccc, 0x8a2620, 71);
   // Striding up the road, he turns his head to us; one hand shows the way, the other calls.
   Pose pose = WalkingPose(1.0);
   pose.hem = 0.06;
   pose.headTurn = 1.1;
   pose.headTilt = 0.05;
-  ArmPose& call = pose.arms[1];
-  call.elbow = {0.13, 0.64, -0.12};
-  call.wrist = {0.15, 0.57, -0.27};
-  call.handDir = {0.15, -0.25, -1};
-  call.palm = {0.95, 0.3, -0.37};
-  call.hand = HandShape::kOpen;
-  ArmPose& lead = pose.arms[0];
-  lead.elbow = {-0.12, 0.71, 0.13};
-  lead.wrist = {-0.11, 0.8, 0.28};
-  lead.handDir = {0, 0.25, 1};
-  lead.palm = {0.3, -1, 0};
-  lead.hand = HandShape::kOpen;
-  FigureScene scene;
-  scene.figures.push_back(PlaceFigure(pose, 268, 164, 106, -1.95, look));
-  Lighting light;
-  light.toLight = {-0.65, -0.45, -0.45};
-  light.key = Hex(0xffd8a0);
-  light.sky = Hex(0x6a5a70);
-  light.ground = Hex(0x5a4a30);
-  light.rim = Hex(0xfff0c0);
-  light.rimFrom = {-1, -0.2, 0};
-  GroundShadow(c, scene.figures[0], 0.35, 1.3);
-  RenderFigures(c, scene, light);
+  PoseArm(pose.arms[1], {0.13, 0.64, -0.12}, {0.15, 0.57, -0.27}, {0.15, -0.25, -1},
+          {0.95, 0.3, -0.37}, HandShape::kOpen);
+  PoseArm(pose.arms[0], {-0.12, 0.71, 0.13}, {-0.11, 0.8, 0.28}, {0, 0.25, 1}, {0.3, -1, 0},
+          HandShape::kOpen);
+  Lighting light = KeyAndRimLight({-0.65, -0.45, -0.45}, Hex(0xffd8a0), Hex(0x6a5a70),
+                                  Hex(0x5a4a30), Hex(0xfff0c0), {-1, -0.2, 0});
+  DrawFigure(c, PlaceFigure(pose, 268, 164, 106, -1.95, look), light, 0.35, 1.3);
 }
 
 void PaintTovan10(Canvas& c) {
@@ -230,9 +211,7 @@ void PaintTovan10(Canvas& c) {
               Clamp01(0.5 + (x - t) / 60 + (100 - y) / 80) * Fbm(x / 2.5, y / 2.5, 405, 3);
           col = Mix(col, Mix(Hex(0x0a1220), Hex(0x3a5a7a), moonlit * 0.8), k);
         }
-        if (y > ground)
-          col = Mix(col, Hex(0x080c14) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 406, 3)),
-                    Coverage(ground - y));
+        col = BelowEdge(col, y, ground, Hex(0x080c14) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 406, 3)));
         // The rock he prays at: a flat-topped boulder, moonlit on its top, its face in shadow.
         double n = 4 * (Fbm(x / 10, y / 10, 407, 4) - 0.5);
         double rock =
@@ -251,25 +230,13 @@ void PaintTovan10(Canvas& c) {
         return col;
       },
       2);
-  FigureLook look;
-  look.robe = Hex(0xd0ccc4);
-  look.mantle = Hex(0x7a2420);
-  look.wearsMantle = true;
-  look.seed = 41;
+  FigureLook look = MantledLook(0xd0ccc4, 0x7a2420, 41);
   Pose pose = KneelingPrayerPose();
   for (ArmPose& a : pose.arms)
     a.wrist.v = 0.48, a.wrist.w = 0.22, a.elbow.v = 0.43, a.elbow.w = 0.08;
-  FigureScene scene;
-  scene.figures.push_back(PlaceFigure(pose, 132, 160, 104, 1.2, look));
-  Lighting light;
-  light.toLight = {0.65, -0.6, -0.45};
-  light.key = Hex(0xb8c8f0);
-  light.sky = Hex(0x1c2438);
-  light.ground = Hex(0x080a10);
-  light.rim = Hex(0x8aa0d0);
-  light.rimFrom = {1, -0.8, 0};
-  GroundShadow(c, scene.figures[0], 0.5, 1.2);
-  RenderFigures(c, scene, light);
+  Lighting light = KeyAndRimLight({0.65, -0.6, -0.45}, Hex(0xb8c8f0), Hex(0x1c2438), Hex(0x080a10),
+                                  Hex(0x8aa0d0), {1, -0.8, 0});
+  DrawFigure(c, PlaceFigure(pose, 132, 160, 104, 1.2, look), light, 0.5, 1.2);
 }
 
 void PaintTovan12(Canvas& c) {
@@ -284,9 +251,7 @@ void PaintTovan12(Canvas& c) {
         col = Mix(col, Hex(0x3a0c10), cloud * 0.7);
         col = Screen(col, Hex(0xffc080) * (0.8 * Glow(x, y, 90, 120, 60)));
         double slope = 178 - (x - 20) * 0.22 + (Fbm(x / 14, 0.5, 422, 3) - 0.5) * 5;
-        if (y > slope)
-          col = Mix(col, Hex(0x1a0c0a) * (0.7 + 0.5 * Fbm(x / 4, y / 3, 423, 3)),
-                    Coverage(slope - y));
+        col = BelowEdge(col, y, slope, Hex(0x1a0c0a) * (0.7 + 0.5 * Fbm(x / 4, y / 3, 423, 3)));
         return col;
       },
       2);
@@ -304,12 +269,8 @@ void PaintTovan12(Canvas& c) {
   pose.chest = {0, 0.69, 0.08};
   for (int side = 0; side < 2; ++side) pose.arms[side].shoulder = {side ? 0.1 : -0.1, 0.78, 0.1};
   // The far hand holds the timber over the shoulder; the near arm hangs forward, weary.
-  ArmPose& r = pose.arms[0];
-  r.elbow = {-0.14, 0.62, 0.15};
-  r.wrist = {-0.12, 0.5, 0.24};
-  r.handDir = {0.05, -1, 0.45};
-  r.palm = {1, 0, 0};
-  r.hand = HandShape::kRelaxed;
+  PoseArm(pose.arms[0], {-0.14, 0.62, 0.15}, {-0.12, 0.5, 0.24}, {0.05, -1, 0.45}, {1, 0, 0},
+          HandShape::kRelaxed);
   ArmPose& l = pose.arms[1];
   LocalPoint gripL = along(0.14);
   l.wrist = {gripL.u + 0.02, gripL.v - 0.035, gripL.w + 0.02};
@@ -328,13 +289,8 @@ void PaintTovan12(Canvas& c) {
   scene.beams.push_back({foot, top, roll, 0.045 * height, 0.04 * height});
   scene.beams.push_back({joint - roll * (0.34 * height), joint + roll * (0.34 * height), axis,
                          0.04 * height, 0.038 * height});
-  Lighting light;
-  light.toLight = {-0.45, -0.6, -0.65};
-  light.key = Hex(0xffb070);
-  light.sky = Hex(0x5a2a28);
-  light.ground = Hex(0x2a1010);
-  light.rim = Hex(0xffc080);
-  light.rimFrom = {-1, 0.1, 0};
+  Lighting light = KeyAndRimLight({-0.45, -0.6, -0.65}, Hex(0xffb070), Hex(0x5a2a28), Hex(0x2a1010),
+                                  Hex(0xffc080), {-1, 0.1, 0});
   light.wood = Hex(0x5a3a22);
   GroundShadow(c, f, 0.4, 1.2);
   RenderFigures(c, scene, light);
@@ -404,37 +360,19 @@ void PaintTovan3(Canvas& c) {
         }
         double near = 142 + (x < 120 ? -8 : 0) * (1 - SmoothStep(60, 140, x)) +
                       (Fbm(x / 12, 0.4, 332, 3) - 0.5) * 6;
-        if (y > near)
-          col =
-              Mix(col, Hex(0x1a1014) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 333, 3)), Coverage(near - y));
+        col = BelowEdge(col, y, near, Hex(0x1a1014) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 333, 3)));
         return col;
       },
       2);
   // He stands on the hill in the last light, his hand held out toward the city.
-  FigureLook look;
-  look.robe = Hex(0xd8d0c4);
-  look.mantle = Hex(0x8a2620);
-  look.wearsMantle = true;
-  look.seed = 31;
+  FigureLook look = MantledLook(0xd8d0c4, 0x8a2620, 31);
   Pose pose = StandingPose();
   pose.headTilt = 0.08;
-  ArmPose& out = pose.arms[0];
-  out.elbow = {-0.16, 0.68, 0.1};
-  out.wrist = {-0.15, 0.64, 0.26};
-  out.handDir = {-0.1, 0.15, 1};
-  out.palm = {0, 0.6, 0.4};
-  out.hand = HandShape::kOpen;
-  FigureScene scene;
-  scene.figures.push_back(PlaceFigure(pose, 76, 140, 96, 1.3, look));
-  Lighting light;
-  light.toLight = {0.8, -0.3, -0.4};
-  light.key = Hex(0xffb070);
-  light.sky = Hex(0x4a3048);
-  light.ground = Hex(0x2a1418);
-  light.rim = Hex(0xffc890);
-  light.rimFrom = {1, -0.2, 0};
-  GroundShadow(c, scene.figures[0], 0.4, 1.2);
-  RenderFigures(c, scene, light);
+  PoseArm(pose.arms[0], {-0.16, 0.68, 0.1}, {-0.15, 0.64, 0.26}, {-0.1, 0.15, 1}, {0, 0.6, 0.4},
+          HandShape::kOpen);
+  Lighting light = KeyAndRimLight({0.8, -0.3, -0.4}, Hex(0xffb070), Hex(0x4a3048), Hex(0x2a1418),
+                                  Hex(0xffc890), {1, -0.2, 0});
+  DrawFigure(c, PlaceFigure(pose, 76, 140, 96, 1.3, look), light, 0.4, 1.2);
 }
 
 void PaintTovan5(Canvas& c) {
@@ -444,7 +382,7 @@ void PaintTovan5(Canvas& c) {
       [](double x, double y) {
         Rgb col = NightSky(x, y, 351);
         double hills = RidgeRow(x, 84, 8, 50, 352);
-        if (y > hills) col = Mix(col, Hex(0x0a0e18), Coverage(hills - y));
+        col = BelowEdge(col, y, hills, Hex(0x0a0e18));
         if (y > 92) {
           Rgb lake = Mix(Hex(0x0a1428), Hex(0x04060c), (y - 92) / 30);
           lake = lake + Hex(0xff9040) * (0.5 * Glow(x, (y - 92) * 6 + 92, 160, 92, 30) *
@@ -452,9 +390,7 @@ void PaintTovan5(Canvas& c) {
           col = Mix(col, lake, Coverage(92 - y));
         }
         double shore = 118 + (Fbm(x / 20, 0.6, 353, 3) - 0.5) * 8;
-        if (y > shore)
-          col = Mix(col, Hex(0x1a120c) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 354, 3)),
-                    Coverage(shore - y));
+        col = BelowEdge(col, y, shore, Hex(0x1a120c) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 354, 3)));
         col = Screen(col, Hex(0xff8a30) * (1.2 * Glow(x, y, 160, 150, 70)));
         return col;
       },
@@ -491,37 +427,17 @@ void PaintTovan5(Canvas& c) {
     // The two nearest sit on the ground, the two beyond kneel.
     Pose pose = i % 3 == 0 ? SittingPose() : KneelingPrayerPose();
     pose.headTilt = 0.15;
+    // The two who kneel hold their open hands to the fire.
     if (i % 3 != 0)
-      for (int side = 0; side < 2; ++side) {
-        double s = side == 0 ? -1 : 1;
-        pose.arms[side].elbow = {0.12 * s, 0.48, 0.12};
-        pose.arms[side].wrist = {0.08 * s, 0.5, 0.27};
-        pose.arms[side].handDir = {0.1 * s, 0.4, 1};
-        pose.arms[side].palm = {0, 0, 1};
-      }
-    FigureScene one;
-    one.figures.push_back(PlaceFigure(pose, p.x, p.foot, p.height, p.yaw, look, p.z));
-    RenderFigures(c, one, light);
+      PoseBothArms(pose, {0.12, 0.48, 0.12}, {0.08, 0.5, 0.27}, {0.1, 0.4, 1}, {0, 0, 1});
+    DrawFigure(c, PlaceFigure(pose, p.x, p.foot, p.height, p.yaw, look, p.z), light);
   }
-  FigureLook look;
-  look.robe = Hex(0xd8d0c4);
-  look.mantle = Hex(0x8a2620);
-  look.wearsMantle = true;
-  look.seed = 359;
+  FigureLook look = MantledLook(0xd8d0c4, 0x8a2620, 359);
   Pose pose = KneelingPrayerPose();
   pose.headTilt = 0.1;
-  for (int side = 0; side < 2; ++side) {
-    double s = side == 0 ? -1 : 1;
-    pose.arms[side].elbow = {0.15 * s, 0.47, 0.08};
-    pose.arms[side].wrist = {0.17 * s, 0.5, 0.22};
-    pose.arms[side].handDir = {0.3 * s, 0.3, 1};
-    pose.arms[side].palm = {0, 1, 0.3};
-    pose.arms[side].hand = HandShape::kOpen;
-  }
-  FigureScene scene;
+  PoseBothArms(pose, {0.15, 0.47, 0.08}, {0.17, 0.5, 0.22}, {0.3, 0.3, 1}, {0, 1, 0.3});
   pose.headTurn = -0.25;
-  scene.figures.push_back(PlaceFigure(pose, 160, 142, 100, 0.45, look, 12));
-  RenderFigures(c, scene, light);
+  DrawFigure(c, PlaceFigure(pose, 160, 142, 100, 0.45, look, 12), light);
   // The fire between them: crossed logs with glowing ends, tongues of flame, sparks.
   auto logs = [](double x, double y) {
     return std::min(CapsuleDistance(x, y, {143, 156}, {176, 150}, 2.6),
@@ -567,17 +483,12 @@ void PaintTovan1(Canvas& c) {
   Paint(
       c,
       [](double x, double y) {
-        Rgb col = DawnSky(x, y, 200, 112);
-        col = Screen(col, Hex(0xffe0a0) * (0.5 * Rays(x, y, 200, 112, 311, 24)));
+        Rgb col = DawnSkyWithRays(x, y, 200, 112, 0.5, 311);
         double far = RidgeRow(x, 128, 8, 60, 312);
-        if (y > far)
-          col = Mix(col, Mix(Hex(0x8a6a80), Hex(0x5a4a6a), Clamp01((y - far) / 20)),
-                    Coverage(far - y));
+        col = BelowEdge(col, y, far, Mix(Hex(0x8a6a80), Hex(0x5a4a6a), Clamp01((y - far) / 20)));
         double hill =
             150 + std::pow((x - 120) / 120, 2) * 30 + (Fbm(x / 15, 0.1, 313, 3) - 0.5) * 4;
-        if (y > hill)
-          col =
-              Mix(col, Hex(0x2a2a1a) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 314, 3)), Coverage(hill - y));
+        col = BelowEdge(col, y, hill, Hex(0x2a2a1a) * (0.6 + 0.5 * Fbm(x / 4, y / 3, 314, 3)));
         return col;
       },
       2);
@@ -589,26 +500,11 @@ void PaintTovan1(Canvas& c) {
   look.seed = 11;
   Pose pose = StandingPose();
   pose.headTilt = 0.05;
-  for (int side = 0; side < 2; ++side) {
-    double s = side == 0 ? -1 : 1;
-    ArmPose& a = pose.arms[side];
-    a.elbow = {0.17 * s, 0.65, 0.05};
-    a.wrist = {0.25 * s, 0.57, 0.12};
-    a.handDir = {0.55 * s, -0.3, 0.35};
-    a.palm = {0.2 * s, 0.2, 1};
-    a.hand = HandShape::kOpen;
-  }
-  FigureScene scene;
-  scene.figures.push_back(PlaceFigure(pose, 118, 153, 98, -0.35, look));
+  PoseBothArms(pose, {0.17, 0.65, 0.05}, {0.25, 0.57, 0.12}, {0.55, -0.3, 0.35}, {0.2, 0.2, 1});
   AddLight(c, 118, 90, 46, Hex(0xfff0d0) * 0.45);
-  Lighting light;
-  light.toLight = {0.45, -0.5, -0.75};
-  light.key = Hex(0xfff4e0);
-  light.sky = Hex(0x8a7890);
-  light.ground = Hex(0x4a3a30);
-  light.rim = Hex(0xfff0c0) * 1.3;
-  light.rimFrom = {1, 0.1, 0};
-  RenderFigures(c, scene, light, 3, true);
+  Lighting light = KeyAndRimLight({0.45, -0.5, -0.75}, Hex(0xfff4e0), Hex(0x8a7890), Hex(0x4a3a30),
+                                  Hex(0xfff0c0) * 1.3, {1, 0.1, 0});
+  DrawFigure(c, PlaceFigure(pose, 118, 153, 98, -0.35, look), light, 0, 1, 3, true);
 }
 
 void PaintTovan6(Canvas& c) {
@@ -627,29 +523,17 @@ void PaintTovan6(Canvas& c) {
       },
       2);
   // Rising, his arms lifted in blessing, his face turned up into the light.
-  FigureLook look;
-  look.robe = Hex(0xf0ece4);
-  look.mantle = Hex(0xd0a860);
-  look.wearsMantle = true;
-  look.seed = 61;
+  FigureLook look = MantledLook(0xf0ece4, 0xd0a860, 61);
   Pose pose = ArmsRaisedPose(0.7);
   pose.headTilt = -0.25;
   pose.hem = 0.06;
   pose.skirtWidth = 0.19;
   pose.skirtDepth = 0.14;
   for (LegPose& l : pose.legs) l.ankle.v = 0.05, l.ankle.w = -0.03;
-  FigureScene scene;
-  scene.figures.push_back(PlaceFigure(pose, 160, 124, 92, 0.2, look));
-  Lighting light;
-  light.toLight = {0.1, -0.8, -0.6};
-  light.key = Hex(0xfffbf0);
-  light.key = Hex(0xf0ece0);
-  light.sky = Hex(0x6a7aa0);
-  light.ground = Hex(0x9aa0b0);
-  light.rim = Hex(0xfffbe8) * 1.2;
-  light.rimFrom = {0, -1, 0};
+  Lighting light = KeyAndRimLight({0.1, -0.8, -0.6}, Hex(0xf0ece0), Hex(0x6a7aa0), Hex(0x9aa0b0),
+                                  Hex(0xfffbe8) * 1.2, {0, -1, 0});
   light.shadows = 0.5;
-  RenderFigures(c, scene, light);
+  DrawFigure(c, PlaceFigure(pose, 160, 124, 92, 0.2, look), light);
   // Clouds close in below his feet.
   PaintOver(
       c,
@@ -665,43 +549,22 @@ void PaintJbig(Canvas& c) {
   Paint(
       c,
       [](double x, double y) {
-        Rgb col = DawnSky(x, y, 196, 96);
-        col = Screen(col, Hex(0xffe0a0) * (0.6 * Rays(x, y, 196, 96, 441, 24)));
+        Rgb col = DawnSkyWithRays(x, y, 196, 96, 0.6, 441);
         double hills = RidgeRow(x, 118, 10, 50, 442);
-        if (y > hills)
-          col = Mix(col, Mix(Hex(0x7a5a6a), Hex(0x3a2a3a), (y - hills) / 60), Coverage(hills - y));
+        col = BelowEdge(col, y, hills, Mix(Hex(0x7a5a6a), Hex(0x3a2a3a), (y - hills) / 60));
         return col;
       },
       2);
   // Near: his head and shoulders, turned three-quarters toward the sunrise.
-  FigureLook look;
-  look.robe = Hex(0xe0d8cc);
-  look.mantle = Hex(0x8a2620);
-  look.wearsMantle = true;
-  look.seed = 231;
+  FigureLook look = MantledLook(0xe0d8cc, 0x8a2620, 231);
   // His arms open wide to the world: the greatest love of all.
   Pose pose = StandingPose();
   pose.headTilt = 0.02;
   pose.headTurn = 0.15;
-  for (int side = 0; side < 2; ++side) {
-    double s = side == 0 ? -1 : 1;
-    ArmPose& a = pose.arms[side];
-    a.elbow = {0.2 * s, 0.74, 0.06};
-    a.wrist = {0.33 * s, 0.73, 0.1};
-    a.handDir = {s, 0.2, 0.15};
-    a.palm = {0.1 * s, 0.1, 1};
-    a.hand = HandShape::kOpen;
-  }
-  FigureScene scene;
-  scene.figures.push_back(PlaceFigure(pose, 152, 250, 232, -0.2, look));
-  Lighting light;
-  light.toLight = {0.55, -0.45, -0.7};
-  light.key = Hex(0xffe0b0);
-  light.sky = Hex(0x4a3a5a);
-  light.ground = Hex(0x3a2a2a);
-  light.rim = Hex(0xfff0c0);
-  light.rimFrom = {1, -0.3, 0};
-  RenderFigures(c, scene, light);
+  PoseBothArms(pose, {0.2, 0.74, 0.06}, {0.33, 0.73, 0.1}, {1, 0.2, 0.15}, {0.1, 0.1, 1});
+  Lighting light = KeyAndRimLight({0.55, -0.45, -0.7}, Hex(0xffe0b0), Hex(0x4a3a5a), Hex(0x3a2a2a),
+                                  Hex(0xfff0c0), {1, -0.3, 0});
+  DrawFigure(c, PlaceFigure(pose, 152, 250, 232, -0.2, look), light);
 }
 
 void PaintJphoto(Canvas& c) {
@@ -721,11 +584,9 @@ void PaintJphoto(Canvas& c) {
                                     ripple));
         }
         double shore = 124 + (Fbm(x / 14, 0.3, 433, 3) - 0.5) * 6 - x * 0.05;
-        if (y > shore)
-          col = Mix(col,
-                    Mix(Hex(0x4a3a2a), Hex(0x1a140e), (y - shore) / 40) *
-                        (0.7 + 0.4 * Fbm(x / 3, y / 2, 434, 3)),
-                    Coverage(shore - y));
+        col = BelowEdge(col, y, shore,
+                        Mix(Hex(0x4a3a2a), Hex(0x1a140e), (y - shore) / 40) *
+                            (0.7 + 0.4 * Fbm(x / 3, y / 2, 434, 3)));
         // Vignette to black at the square's edges, so it sits on black as a picture.
         double v = std::max(std::fabs(x - 75), std::fabs(y - 75)) / 75;
         if (x < 150 && y < 150) col = col * (1 - SmoothStep(0.82, 1.0, v));
@@ -733,25 +594,13 @@ void PaintJphoto(Canvas& c) {
       },
       2);
   // He walks along the shore in the first light, seen from the side.
-  FigureLook look;
-  look.robe = Hex(0xe0d8cc);
-  look.mantle = Hex(0x8a2620);
-  look.wearsMantle = true;
-  look.seed = 81;
+  FigureLook look = MantledLook(0xe0d8cc, 0x8a2620, 81);
   Pose pose = WalkingPose(0.9);
   pose.hem = 0.07;
   pose.headTilt = 0.1;
-  FigureScene scene;
-  scene.figures.push_back(PlaceFigure(pose, 68, 136, 94, 1.45, look));
-  Lighting light;
-  light.toLight = {0.5, -0.45, -0.75};
-  light.key = Hex(0xffe0b8);
-  light.sky = Hex(0x6a5a7a);
-  light.ground = Hex(0x4a3a2a);
-  light.rim = Hex(0xfff0c0);
-  light.rimFrom = {1, -0.3, 0};
-  GroundShadow(c, scene.figures[0], 0.35, 1.3);
-  RenderFigures(c, scene, light);
+  Lighting light = KeyAndRimLight({0.5, -0.45, -0.75}, Hex(0xffe0b8), Hex(0x6a5a7a), Hex(0x4a3a2a),
+                                  Hex(0xfff0c0), {1, -0.3, 0});
+  DrawFigure(c, PlaceFigure(pose, 68, 136, 94, 1.45, look), light, 0.35, 1.3);
   for (int y = 0; y < 150; ++y)
     for (int x = 0; x < 150; ++x) {
       double v = std::max(std::fabs(x - 74.5), std::fabs(y - 74.5)) / 75;
@@ -770,25 +619,16 @@ void PaintPeople(Canvas& c) {
         col = Screen(col, Hex(0xfff0c0) * (0.9 * Glow(x, y, 230, 70, 90)));
         double far = RidgeRow(x, 92, 10, 50, 151);
         double mid = RidgeRow(x, 128, 12, 70, 152);
-        if (y > far)
-          col = Mix(col, Mix(Hex(0x8a6a7a), Hex(0x6a4a5a), Clamp01((y - far) / 40)),
-                    Coverage(far - y));
-        if (y > mid)
-          col = Mix(col,
-                    Mix(Hex(0x4a5a2a), Hex(0x2a3418), Clamp01((y - mid) / 50)) *
-                        (0.8 + 0.3 * Fbm(x / 4, y / 3, 153, 3)),
-                    Coverage(mid - y));
+        col = BelowEdge(col, y, far, Mix(Hex(0x8a6a7a), Hex(0x6a4a5a), Clamp01((y - far) / 40)));
+        col = BelowEdge(col, y, mid,
+                        Mix(Hex(0x4a5a2a), Hex(0x2a3418), Clamp01((y - mid) / 50)) *
+                            (0.8 + 0.3 * Fbm(x / 4, y / 3, 153, 3)));
         return col;
       },
       2);
   // The crowd on the hills, from the farthest forward.
-  Lighting light;
-  light.toLight = {0.7, -0.45, -0.55};
-  light.key = Hex(0xffd8a8);
-  light.sky = Hex(0x5a5a7a);
-  light.ground = Hex(0x2a3018);
-  light.rim = Hex(0xffe0a0) * 0.8;
-  light.rimFrom = {1, -0.4, 0};
+  Lighting light = KeyAndRimLight({0.7, -0.45, -0.55}, Hex(0xffd8a8), Hex(0x5a5a7a), Hex(0x2a3018),
+                                  Hex(0xffe0a0) * 0.8, {1, -0.4, 0});
   constexpr uint32_t kRobes[] = {0x8a2a2a, 0x2a4a7a, 0x7a6a2a, 0x5a2a5a,
                                  0x2a5a4a, 0x9a6a3a, 0x5a5a5a, 0xb89870};
   struct Person {
@@ -820,10 +660,7 @@ void PaintPeople(Canvas& c) {
     look.skin = Mix(Hex(0xa06a48), Hex(0xe0a880), HashUnit(int(p.seed), 5, 154));
     look.seed = 1500 + p.seed;
     Pose pose = p.seed % 4 == 2 ? WalkingPose(0.7) : StandingPose();
-    FigureScene one;
-    one.figures.push_back(PlaceFigure(pose, p.x, p.foot, p.height, p.yaw, look));
-    GroundShadow(c, one.figures[0], 0.3, 1.2);
-    RenderFigures(c, one, light, 2);
+    DrawFigure(c, PlaceFigure(pose, p.x, p.foot, p.height, p.yaw, look), light, 0.3, 1.2, 2);
   }
   // A man and a woman, hand in hand, in the square the show zooms into.
   FigureLook man;
@@ -844,16 +681,10 @@ void PaintPeople(Canvas& c) {
   Figure him = PlaceFigure(hisPose, 56, 152, 98, 0.35, man);
   Figure her = PlaceFigure(herPose, 97, 152, 91, -0.35, woman);
   Vec3 held{76.5, 152 - 0.45 * 98, -6};
-  ArmPose& his = hisPose.arms[1];
-  his.wrist = LocalOf(him, held + Vec3{-2, 0, 0});
-  his.elbow = {0.14, 0.62, 0.04};
-  his.handDir = {0.6, -0.6, 0.3};
-  his.palm = {0, 0, 1};
-  ArmPose& hers = herPose.arms[0];
-  hers.wrist = LocalOf(her, held + Vec3{2, 0, 0});
-  hers.elbow = {-0.14, 0.62, 0.04};
-  hers.handDir = {-0.6, -0.6, 0.3};
-  hers.palm = {0, 0, 1};
+  PoseArm(hisPose.arms[1], {0.14, 0.62, 0.04}, LocalOf(him, held + Vec3{-2, 0, 0}),
+          {0.6, -0.6, 0.3}, {0, 0, 1}, HandShape::kRelaxed);
+  PoseArm(herPose.arms[0], {-0.14, 0.62, 0.04}, LocalOf(her, held + Vec3{2, 0, 0}),
+          {-0.6, -0.6, 0.3}, {0, 0, 1}, HandShape::kRelaxed);
   FigureScene couple;
   couple.figures.push_back(PlaceFigure(hisPose, 56, 152, 98, 0.35, man));
   couple.figures.push_back(PlaceFigure(herPose, 97, 152, 91, -0.35, woman));

@@ -23,7 +23,7 @@ struct View {
   }
   // A direction (such as a light's) in the screen frame the sculpt's normals use.
   Vec3 Direction(Vec3 w) const {
-    return Normalised({w.x, -w.y * kTiltCos + w.z * kTiltSin, w.z * kTiltCos + w.y * kTiltSin});
+    return NormaliseOrFacing({w.x, -w.y * kTiltCos + w.z * kTiltSin, w.z * kTiltCos + w.y * kTiltSin});
   }
 };
 
@@ -110,11 +110,11 @@ void BuildCrown(Sculpt& sculpt, ShadowMap& shadow, const View& view, Vec3 light)
       double gap = 2.8 + 3.2 * HashUnit(b, i, 394);
       if (i == 0 || sinceThorn < gap) continue;
       sinceThorn = 0;
-      Vec3 tangent = Normalised(step);
-      Vec3 side = Normalised(Cross(tangent, {0, 1, 0}));
+      Vec3 tangent = NormaliseOrFacing(step);
+      Vec3 side = NormaliseOrFacing(Cross(tangent, {0, 1, 0}));
       Vec3 other = Cross(side, tangent);
       double spin = HashUnit(b, i, 395) * 2 * kPi;
-      Vec3 out = Normalised(side * std::cos(spin) + other * std::sin(spin) + tangent * 0.45);
+      Vec3 out = NormaliseOrFacing(side * std::cos(spin) + other * std::sin(spin) + tangent * 0.45);
       double length = 4.0 + 4.0 * HashUnit(b, i, 396);
       Vec3 base = p + out * (r * 0.6);
       Vec3 tip = base + out * length;
@@ -134,7 +134,7 @@ void BuildCrown(Sculpt& sculpt, ShadowMap& shadow, const View& view, Vec3 light)
 void PaintTovan9(Canvas& c) {
   // The crown of thorns lies on a stone ledge in a shaft of quiet light.
   const View view{160, 112};
-  const Vec3 lightWorld = Normalised({0.42, 0.85, 0.3});
+  const Vec3 lightWorld = NormaliseOrFacing({0.42, 0.85, 0.3});
   const Vec3 light = view.Direction(lightWorld);
   auto floorRow = [&](double z) { return view.ToScreen({0, kCrownFloor, z}).y; };
   const double backEdge = floorRow(-70), frontEdge = floorRow(118);
@@ -188,7 +188,7 @@ void PaintTovan9(Canvas& c) {
     for (int x = 0; x < c.width; ++x)
       if (y > backEdge) c.At(x, y) = c.At(x, y) * (1 - 0.7 * shadow.At(x, y));
 
-  const Vec3 half = Normalised(light + Vec3{0, 0, 1});
+  const Vec3 half = NormaliseOrFacing(light + Vec3{0, 0, 1});
   crown.PaintOnto(c, [&](double x, double y, const SculptSample& s, double occlusion) {
     double diffuse = Clamp01(Dot(s.normal, light));
     double spec = std::pow(Clamp01(Dot(s.normal, half)), 18);
@@ -318,8 +318,8 @@ void PaintHands(Canvas& c) {
   const HandFrame right{212, 170, 0.22, 1.5, 1}, left{108, 170, 0.22, 1.5, -1};
   BuildHand(hands, right);
   BuildHand(hands, left);
-  const Vec3 fill = Normalised({-0.55, -0.6, 0.58});  // a warm light from the upper left, in front
-  const Vec3 back = Normalised({0, -0.55, -0.85});    // the glow beyond the hands
+  const Vec3 fill = NormaliseOrFacing({-0.55, -0.6, 0.58});  // a warm light from the upper left, in front
+  const Vec3 back = NormaliseOrFacing({0, -0.55, -0.85});    // the glow beyond the hands
   const Vec3 toViewer{0, 0, 1};
   auto wound = [&](double x, double y) {
     double d = 1e9;
@@ -363,7 +363,7 @@ void PaintHands(Canvas& c) {
                     Coverage(w - 2.2) * 0.85);
         col = col * (1 - 0.75 * occlusion);
         double spec =
-            std::pow(Clamp01(Dot(n, Normalised(fill + toViewer))), s.part >= kHandNail ? 30 : 12);
+            std::pow(Clamp01(Dot(n, NormaliseOrFacing(fill + toViewer))), s.part >= kHandNail ? 30 : 12);
         col = Screen(col, Hex(0xfff0dc) * ((s.part >= kHandNail ? 0.4 : 0.18) * spec));
         return Screen(col, Mix(Hex(0xff9050), Hex(0xffe0a8), nearGlow) *
                                (1.3 * rim * (0.35 + 0.65 * nearGlow)));

@@ -26,7 +26,7 @@ void Sculpt::Stamp(Vec3 centre, double radius, int part, double along, double bu
       double z = centre.z + dz * bulge;
       SculptSample& s = buffer[size_t(sy) * width + sx];
       // The normal of the (possibly flattened) sphere: z scaled back by the bulge.
-      Vec3 normal = Normalised({dx, dy, dz / std::max(bulge, 0.05)});
+      Vec3 normal = NormaliseOrFacing({dx, dy, dz / std::max(bulge, 0.05)});
       if (smoothJoin > 0) {
         // A smooth maximum (log of a sum of exponentials) over the sweeps that reach the
         // sample, each by its nearest sphere; the sum is kept relative to the largest depth
@@ -84,7 +84,7 @@ Vec3 Sculpt::NormalAt(int sx, int sy) const {
   // At the outline the slope cannot be measured across; the part's own normal serves.
   if (l == kEmpty || r == kEmpty || u == kEmpty || d == kEmpty) return here->normal;
   double gx = (r - l) * samples / 2, gy = (d - u) * samples / 2;
-  return Normalised({-gx, -gy, 1});
+  return NormaliseOrFacing({-gx, -gy, 1});
 }
 
 double Sculpt::Surface(int sx, int sy) const {

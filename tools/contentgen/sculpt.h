@@ -7,21 +7,7 @@
 #include <vector>
 
 #include "canvas.h"
-
-struct Vec3 {
-  double x = 0, y = 0, z = 0;
-};
-inline Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3 operator*(Vec3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-inline double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec3 Cross(Vec3 a, Vec3 b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline Vec3 Normalised(Vec3 a) {
-  double l = std::sqrt(Dot(a, a));
-  return l > 0 ? a * (1 / l) : Vec3{0, 0, 1};
-}
+#include "vec3.h"
 
 // Screen space: x right and y down in picture pixels, z toward the viewer.
 struct SculptSample {
