@@ -49,7 +49,7 @@ constexpr char kVp9[] =
     "-c:v libvpx-vp9 -deadline good -cpu-used 5 -crf 32 -b:v 0 -threads 2 -tile-columns 1 "
     "-row-mt 0 -pix_fmt yuv420p -color_range tv -colorspace bt709 -color_primaries bt709 "
     "-color_trc bt709";
-constexpr char kAac[] = "-c:a aac -b:a 192k";
+constexpr char kAac[] = "-c:a aac -aac_coder fast -b:a 192k";
 constexpr char kOpus[] = "-c:a libopus -b:a 160k";
 
 constexpr AudioRates kAacRates = {
