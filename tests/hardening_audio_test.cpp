@@ -176,16 +176,16 @@ TEST(AudioInWindowTest, CallbackKeepsUpWhileTheShowRuns) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  ChildSpec spec;
-  spec.argv = {"/proc/self/exe",
+  ChildLaunch launch;
+  launch.argv = {"/proc/self/exe",
                "--gtest_filter=AudioInWindowTest.CallbackKeepsUpWhileTheShowRuns"};
-  spec.environment = {std::string(kReportVariable) + "=" + std::to_string(fds[1]),
+  launch.environment = {std::string(kReportVariable) + "=" + std::to_string(fds[1]),
                       "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=disk",
                       "SDL_DISKAUDIOFILE=/dev/null"};
-  spec.directory = CONTENT_DIR;
-  spec.output = "/dev/null";
-  spec.newSession = true;
-  const pid_t child = SpawnChild(spec);
+  launch.directory = CONTENT_DIR;
+  launch.output = "/dev/null";
+  launch.newSession = true;
+  const pid_t child = SpawnChild(launch);
   ASSERT_GT(child, 0);
   close(fds[1]);
   WindowRunReport report{};

@@ -283,16 +283,16 @@ RunResult Run(const fs::path& dir, const std::vector<std::string>& args, bool as
               std::chrono::milliseconds stopAfter) {
   RunResult result;
   const fs::path errPath = dir / ".err";
-  ChildSpec spec;
-  spec.argv = args;
-  spec.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  spec.directory = dir;
-  spec.input = "/dev/null";
-  spec.output = "/dev/null";
-  spec.errorOutput = errPath;
-  spec.newSession = true;
-  spec.user = asNobody ? kNobody : 0;
-  const pid_t pid = SpawnChild(spec);
+  ChildLaunch launch;
+  launch.argv = args;
+  launch.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  launch.directory = dir;
+  launch.input = "/dev/null";
+  launch.output = "/dev/null";
+  launch.errorOutput = errPath;
+  launch.newSession = true;
+  launch.user = asNobody ? kNobody : 0;
+  const pid_t pid = SpawnChild(launch);
   if (pid < 0) return result;
   result.started = true;
   int status = 0;

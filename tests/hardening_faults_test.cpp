@@ -58,14 +58,14 @@ void LinkShowContent(const fs::path& directory, const Bytes& config) {
 // to set and -NAME to unset.
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
             const fs::path& directory, const fs::path& errorFile) {
-  ChildSpec spec;
-  spec.argv = argv;
-  spec.environment = environment;
-  spec.directory = directory;
-  spec.input = "/dev/null";
-  spec.errorOutput = errorFile;
-  spec.newSession = true;
-  return SpawnChild(spec);
+  ChildLaunch launch;
+  launch.argv = argv;
+  launch.environment = environment;
+  launch.directory = directory;
+  launch.input = "/dev/null";
+  launch.errorOutput = errorFile;
+  launch.newSession = true;
+  return SpawnChild(launch);
 }
 
 // Ends a child that a failed assertion left running.

@@ -60,20 +60,20 @@ ProcessResult RunShow(const fs::path& dir, std::vector<std::string> args, const 
   // SDL keeps a few blocks until the process ends; a sanitizer build would report them as
   // leaks and change the exit code under test.
   const char* sanitizer = getenv("ASAN_OPTIONS");
-  ChildSpec spec;
-  spec.argv = {program};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.environment = {"SDL_VIDEODRIVER=dummy", std::string("SDL_AUDIODRIVER=") + audioDriver,
+  ChildLaunch launch;
+  launch.argv = {program};
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.environment = {"SDL_VIDEODRIVER=dummy", std::string("SDL_AUDIODRIVER=") + audioDriver,
                       "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"};
-  spec.directory = dir;
-  spec.input = "/dev/null";
-  spec.output = "/dev/null";
-  spec.errorDescriptor = pipeEnds[1];
-  spec.newSession = true;
+  launch.directory = dir;
+  launch.input = "/dev/null";
+  launch.output = "/dev/null";
+  launch.errorDescriptor = pipeEnds[1];
+  launch.newSession = true;
   // The read end stays out of the child, so that its end is seen when the child ends.
   fcntl(pipeEnds[0], F_SETFD, FD_CLOEXEC);
   fcntl(pipeEnds[1], F_SETFD, FD_CLOEXEC);
-  const pid_t child = SpawnChild(spec);
+  const pid_t child = SpawnChild(launch);
   close(pipeEnds[1]);
   ProcessResult result;
   const auto start = std::chrono::steady_clock::now();

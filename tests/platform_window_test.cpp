@@ -61,10 +61,10 @@ class PlatformWindow : public ::testing::Test {
   }
   static pid_t StartShow() {
     std::filesystem::create_directories(CONTENT_DIR);
-    ChildSpec spec;
-    spec.argv = {std::string(BINARY_DIR) + "/show", "/M"};
-    spec.directory = CONTENT_DIR;
-    const pid_t pid = SpawnChild(spec);
+    ChildLaunch launch;
+    launch.argv = {std::string(BINARY_DIR) + "/show", "/M"};
+    launch.directory = CONTENT_DIR;
+    const pid_t pid = SpawnChild(launch);
     return pid;
   }
 };

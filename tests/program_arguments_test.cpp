@@ -24,17 +24,17 @@ struct Outcome {
 // Runs a program of the build with arguments, without a display or a controlling terminal.
 Outcome RunProgram(const std::vector<std::string>& argv) {
   TemporaryDirectory directory("program_arguments");
-  ChildSpec spec;
-  spec.argv = argv;
-  spec.argv[0] = std::string(BINARY_DIR) + "/" + argv[0];
-  spec.environment = {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"};
-  spec.directory = directory.path;
-  spec.input = "/dev/null";
-  spec.output = directory.path / "out.txt";
-  spec.errorOutput = directory.path / "err.txt";
-  spec.newSession = true;
+  ChildLaunch launch;
+  launch.argv = argv;
+  launch.argv[0] = std::string(BINARY_DIR) + "/" + argv[0];
+  launch.environment = {"-DISPLAY", "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"};
+  launch.directory = directory.path;
+  launch.input = "/dev/null";
+  launch.output = directory.path / "out.txt";
+  launch.errorOutput = directory.path / "err.txt";
+  launch.newSession = true;
   Outcome outcome;
-  const pid_t pid = SpawnChild(spec);
+  const pid_t pid = SpawnChild(launch);
   int status = 0;
   if (pid > 0 && WaitForExit(pid, &status, 20s) && WIFEXITED(status)) {
     outcome.exitCode = WEXITSTATUS(status);

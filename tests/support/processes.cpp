@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace {
 
-// The environment spec asks for, as NAME=VALUE strings.
+// The environment launch asks for, as NAME=VALUE strings.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
   std::vector<std::string> result;
   for (char** entry = environ; entry && *entry; ++entry) result.emplace_back(*entry);
@@ -54,29 +54,29 @@ bool OpenAs(const char* path, int flags, int target) {
 
 }  // namespace
 
-pid_t SpawnChild(const ChildSpec& spec) {
-  std::vector<std::string> argv = spec.argv;
-  std::vector<std::string> environment = ChildEnvironment(spec.environment);
+pid_t SpawnChild(const ChildLaunch& launch) {
+  std::vector<std::string> argv = launch.argv;
+  std::vector<std::string> environment = ChildEnvironment(launch.environment);
   const std::vector<char*> argvPointers = Pointers(argv);
   const std::vector<char*> environmentPointers = Pointers(environment);
-  const char* directory = spec.directory.empty() ? nullptr : spec.directory.c_str();
-  const char* input = spec.input.empty() ? nullptr : spec.input.c_str();
-  const char* output = spec.output.empty() ? nullptr : spec.output.c_str();
-  const char* errorOutput = spec.errorOutput.empty() ? nullptr : spec.errorOutput.c_str();
+  const char* directory = launch.directory.empty() ? nullptr : launch.directory.c_str();
+  const char* input = launch.input.empty() ? nullptr : launch.input.c_str();
+  const char* output = launch.output.empty() ? nullptr : launch.output.c_str();
+  const char* errorOutput = launch.errorOutput.empty() ? nullptr : launch.errorOutput.c_str();
   constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC;
 
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // From here to execve only async-signal-safe calls.
-  if (spec.newSession) setsid();
+  if (launch.newSession) setsid();
   if (input && !OpenAs(input, O_RDONLY, STDIN_FILENO)) _exit(126);
   if (output && !OpenAs(output, kWriteFlags, STDOUT_FILENO)) _exit(126);
   if (errorOutput && !OpenAs(errorOutput, kWriteFlags, STDERR_FILENO)) _exit(126);
-  if (spec.outputDescriptor >= 0 && dup2(spec.outputDescriptor, STDOUT_FILENO) < 0) _exit(126);
-  if (spec.errorDescriptor >= 0 && dup2(spec.errorDescriptor, STDERR_FILENO) < 0) _exit(126);
+  if (launch.outputDescriptor >= 0 && dup2(launch.outputDescriptor, STDOUT_FILENO) < 0) _exit(126);
+  if (launch.errorDescriptor >= 0 && dup2(launch.errorDescriptor, STDERR_FILENO) < 0) _exit(126);
   if (directory && chdir(directory) != 0) _exit(126);
-  if (spec.user != 0 &&
-      (setgroups(0, nullptr) != 0 || setgid(spec.user) != 0 || setuid(spec.user) != 0)) {
+  if (launch.user != 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(launch.user) != 0 || setuid(launch.user) != 0)) {
     _exit(126);
   }
   execve(argvPointers[0], argvPointers.data(), environmentPointers.data());
@@ -101,10 +101,10 @@ XvfbServer::XvfbServer(const char* screen) {
   if (pipe(fds) != 0) return;
   // The read end must not stay open in Xvfb, or the end of its output would never be seen.
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  ChildSpec spec;
-  spec.argv = {FindProgram("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+  ChildLaunch launch;
+  launch.argv = {FindProgram("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                "-nolisten", "tcp"};
-  pid_ = SpawnChild(spec);
+  pid_ = SpawnChild(launch);
   close(fds[1]);
   // Xvfb writes the display number it took once it accepts clients; EOF means it failed.
   std::string number;

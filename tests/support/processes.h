@@ -11,7 +11,7 @@
 // How SpawnChild starts a program. Everything is prepared before the fork: a test process has
 // threads, and between fork and exec the child may only make async-signal-safe calls (a setenv
 // there can wait forever on an allocator lock that another thread held at the fork).
-struct ChildSpec {
+struct ChildLaunch {
   std::vector<std::string> argv;  // argv[0] is the program's path (no search along PATH)
   // Changes to this process's environment: "NAME=VALUE" sets, "-NAME" removes.
   std::vector<std::string> environment;
@@ -25,9 +25,9 @@ struct ChildSpec {
   uid_t user = 0;           // nonzero: the child drops its groups and runs as this user and group
 };
 
-// Forks and execs spec; the child's pid, or -1 when fork fails. A child that cannot set itself
+// Forks and execs launch; the child's pid, or -1 when fork fails. A child that cannot set itself
 // up ends with 126, one whose program cannot run with 127.
-pid_t SpawnChild(const ChildSpec& spec);
+pid_t SpawnChild(const ChildLaunch& launch);
 
 // The full path of a program found along PATH; name itself when none is found.
 std::string FindProgram(const std::string& name);

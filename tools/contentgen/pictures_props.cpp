@@ -191,7 +191,7 @@ void PaintTovan9(Canvas& c) {
   const Vec3 half = NormaliseOrFacing(light + Vec3{0, 0, 1});
   crown.PaintOnto(c, [&](double x, double y, const SculptSample& s, double occlusion) {
     double diffuse = Clamp01(Dot(s.normal, light));
-    double spec = std::pow(Clamp01(Dot(s.normal, half)), 18);
+    double specular = std::pow(Clamp01(Dot(s.normal, half)), 18);
     // Brighter where the beam and the pool of light round it fall.
     double lit = 0.25 + 0.75 * Clamp01(Glow(x, y, 168, 112, 110) * 1.6 + 0.4 * shaft(x, y));
     double bark = 0.85 + 0.3 * Fbm(x / 1.5, y / 1.5, 403 + uint32_t(s.part), 2);
@@ -201,7 +201,7 @@ void PaintTovan9(Canvas& c) {
     double l = diffuse * lit;
     Rgb col = l < 0.5 ? Mix(dark, mid, l * 2) : Mix(mid, pale, (l - 0.5) * 2);
     col = col * bark * (1 - 0.8 * occlusion);
-    return Screen(col, Hex(0xfff0d0) * (0.55 * spec * lit * (1 - occlusion)));
+    return Screen(col, Hex(0xfff0d0) * (0.55 * specular * lit * (1 - occlusion)));
   });
 }
 
@@ -362,9 +362,9 @@ void PaintHands(Canvas& c) {
           col = Mix(col, Mix(Hex(0x4a0c0a), Hex(0x8a3a2a), Clamp01(w / 3.2)),
                     Coverage(w - 2.2) * 0.85);
         col = col * (1 - 0.75 * occlusion);
-        double spec =
+        double specular =
             std::pow(Clamp01(Dot(n, NormaliseOrFacing(fill + toViewer))), s.part >= kHandNail ? 30 : 12);
-        col = Screen(col, Hex(0xfff0dc) * ((s.part >= kHandNail ? 0.4 : 0.18) * spec));
+        col = Screen(col, Hex(0xfff0dc) * ((s.part >= kHandNail ? 0.4 : 0.18) * specular));
         return Screen(col, Mix(Hex(0xff9050), Hex(0xffe0a8), nearGlow) *
                                (1.3 * rim * (0.35 + 0.65 * nearGlow)));
       },
