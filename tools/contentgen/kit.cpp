@@ -98,57 +98,31 @@ Rgb BelowEdge(Rgb col, double y, double edge, Rgb fill) {
 }
 
 double FigureDistance(const FigurePose& f, double x, double y) {
-  double h = f.height * (1 - 0.32 * f.kneel);
-  double top = f.footY - h;
-  double lean = f.lean * f.height;
-  double headX = f.x + lean, headY = top + 0.085 * f.height;
-  double head = EllipseDistance(x, y, headX, headY, 0.075 * f.height, 0.088 * f.height);
+  double top = f.footY - f.height;
+  double headY = top + 0.085 * f.height;
+  double head = EllipseDistance(x, y, f.x, headY, 0.075 * f.height, 0.088 * f.height);
   double shoulderY = top + 0.2 * f.height;
   double sw = 0.125 * f.height;
-  double shoulders = CapsuleDistance(x, y, {headX - sw * 0.7, shoulderY}, {headX + sw * 0.7, shoulderY},
+  double shoulders = CapsuleDistance(x, y, {f.x - sw * 0.7, shoulderY}, {f.x + sw * 0.7, shoulderY},
                                      0.06 * f.height);
-  double hem = (0.19 + 0.08 * f.kneel) * f.height;
-  std::vector<Point> robe = {{headX - sw, shoulderY},
-                             {f.x + lean * 0.5 - sw * 1.02, shoulderY + 0.3 * h},
-                             {f.x - hem - 0.04 * f.kneel * f.height, f.footY},
+  double hem = 0.19 * f.height;
+  std::vector<Point> robe = {{f.x - sw, shoulderY},
+                             {f.x - sw * 1.02, shoulderY + 0.3 * f.height},
+                             {f.x - hem, f.footY},
                              {f.x + hem, f.footY},
-                             {f.x + lean * 0.5 + sw * 1.02, shoulderY + 0.3 * h},
-                             {headX + sw, shoulderY}};
+                             {f.x + sw * 1.02, shoulderY + 0.3 * f.height},
+                             {f.x + sw, shoulderY}};
   double body = PolygonDistance(x, y, robe);
   double d = SmoothUnion(head, SmoothUnion(shoulders, body, 0.04 * f.height), 0.035 * f.height);
   // Sleeves: from each shoulder to a hand, widening toward the cuff.
   for (int side = -1; side <= 1; side += 2) {
     double a = f.armsOpen;
-    if (side == 1 && f.armForward > 0) a = std::max(a, 0.0);
-    Point s{headX + side * sw * 0.85, shoulderY + 0.03 * f.height};
-    Point hand{headX + side * (0.16 + 0.3 * a) * f.height, shoulderY + (0.36 - 0.5 * a) * f.height};
-    if (side == 1 && f.armForward > 0) {
-      hand = {headX + (0.16 + 0.26 * f.armForward) * f.height, shoulderY + (0.36 - 0.1 * f.armForward) * f.height};
-    }
+    Point s{f.x + side * sw * 0.85, shoulderY + 0.03 * f.height};
+    Point hand{f.x + side * (0.16 + 0.3 * a) * f.height, shoulderY + (0.36 - 0.5 * a) * f.height};
     double sleeve = CapsuleDistance(x, y, s, hand, 0.045 * f.height);
     d = SmoothUnion(d, sleeve, 0.03 * f.height);
   }
   return d;
-}
-
-double RobeLight(const FigurePose& f, double x, double y, double lightX, double lightY) {
-  const double e = 0.7;
-  double d = FigureDistance(f, x, y);
-  double gx = FigureDistance(f, x + e, y) - FigureDistance(f, x - e, y);
-  double gy = FigureDistance(f, x, y + e) - FigureDistance(f, x, y - e);
-  double gl = std::hypot(gx, gy) + 1e-9;
-  double ll = std::hypot(lightX, lightY) + 1e-9;
-  double facing = (gx * lightX + gy * lightY) / gl / ll;  // edge normal toward the light
-  // Shade by the edge's facing only near the edge: deep inside, the shape's medial lines
-  // would otherwise show as creases.
-  double nearEdge = std::exp(d / (0.035 * f.height));
-  double depth = SmoothStep(0, 0.12 * f.height, -d);
-  double across = Clamp01(0.5 + (x - f.x) / (0.4 * f.height) * (lightX >= 0 ? 1 : -1) * std::min(1.0, std::fabs(lightX) + 0.3));
-  double rim = std::exp(d / (0.012 * f.height + 0.6)) * Clamp01(facing);
-  double folds = 0.88 + 0.12 * std::sin((x - f.x) / f.height * 38 + 3 * Fbm(x / 9, y / 30, 11, 3));
-  double fallDown = 0.8 + 0.2 * Clamp01((y - (f.footY - f.height)) / f.height);
-  double body = 0.3 + 0.2 * depth + 0.25 * across + 0.2 * facing * nearEdge;
-  return Clamp01(body * folds * fallDown + rim * 0.9);
 }
 
 double CrossDistance(double x, double y, double cx, double top, double foot, double beamY,

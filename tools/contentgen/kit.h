@@ -46,14 +46,9 @@ Rgb BelowEdge(Rgb col, double y, double edge, Rgb fill);
 struct FigurePose {
   double x = 160, footY = 170, height = 100;
   double armsOpen = 0;  // 0 at the sides, 1 spread wide and raised
-  double kneel = 0;     // 0 standing, 1 kneeling
-  double lean = 0;      // forward lean of walking, in fractions of the height
-  double armForward = 0;  // one arm (the right) reaching out sideways and down, 0..1
 };
 // Signed distance to the robed, hooded figure seen from behind (negative inside).
 double FigureDistance(const FigurePose& pose, double x, double y);
-// A robe's shading inside the figure: 0..1 light factor from folds and the light's side.
-double RobeLight(const FigurePose& pose, double x, double y, double lightX, double lightY);
 
 // Signed distance to a Latin cross: upright from top to foot, beam at beamY, arms halfArm long.
 double CrossDistance(double x, double y, double cx, double top, double foot, double beamY,
