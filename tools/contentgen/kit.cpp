@@ -37,6 +37,15 @@ double Rays(double x, double y, double cx, double cy, uint32_t seed, double coun
   return spokes / (1.0 + r / 90.0);
 }
 
+Rgb DawnSky(double x, double y, double sunX, double sunY) {
+  Rgb col = Gradient(
+      {{0, Hex(0x24305a)}, {0.45, Hex(0x8a6a8a)}, {0.7, Hex(0xf0b08a)}, {0.85, Hex(0xfff0c8)}},
+      y / 179.0);
+  double cloud = CloudDensity(x, y * 1.6, 301, 60, 0.6);
+  col = Mix(col, Mix(Hex(0x6a5070), Hex(0xffd0a0), Glow(x, y, sunX, sunY, 140)), cloud * 0.7);
+  return Screen(col, Hex(0xfff0c0) * (1.1 * Glow(x, y, sunX, sunY, 40)));
+}
+
 double PlanetAlpha(const Planet& p, double x, double y) {
   return Coverage(CircleDistance(x, y, p.cx, p.cy, p.radius));
 }

@@ -17,6 +17,8 @@ double StarAt(int x, int y, uint32_t seed, double density);
 double Glow(double x, double y, double cx, double cy, double radius);
 // Light rays from a centre: 0..1, stronger near the centre, `count` soft spokes.
 double Rays(double x, double y, double cx, double cy, uint32_t seed, double count);
+// A dawn sky: violet above, warm toward the horizon, lit clouds and a glow at the sun.
+Rgb DawnSky(double x, double y, double sunX, double sunY);
 
 // ---- Planets --------------------------------------------------------------------------------------
 
