@@ -1,5 +1,5 @@
 // What the browser tests share: the site served from a local port, Chromium driven through
-// puppeteer-core, the native programs that give the expected results, and a CRC-32 like zlib's.
+// puppeteer-core, and the native programs that give the expected results.
 import {spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
