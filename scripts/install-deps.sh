@@ -42,9 +42,15 @@ run_as_root() {
 }
 
 if ! run_as_root true; then
+  if [ ${#missing[@]} -eq 0 ]; then
+    # Only the web build's library source is out of reach; the native build has all it needs.
+    echo "install-deps: for the web build, add deb-src entries for the Debian archive to" \
+      "/etc/apt/sources.list.d (as root)" >&2
+    exit 0
+  fi
   echo "install-deps: run this once as root, then try again:"
   [ $need_sources -eq 1 ] && echo "  (add deb-src entries for the Debian archive to /etc/apt/sources.list.d)"
-  [ ${#missing[@]} -gt 0 ] && echo "  sudo apt-get install -y ${missing[*]}"
+  echo "  sudo apt-get install -y ${missing[*]}"
   exit 1
 fi
 if [ $need_sources -eq 1 ]; then
