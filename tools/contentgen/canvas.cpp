@@ -105,11 +105,6 @@ double PolygonDistance(double x, double y, const std::vector<Point>& polygon) {
   return inside ? -d : d;
 }
 
-double SmoothUnion(double a, double b, double k) {
-  double h = Clamp01(0.5 + 0.5 * (b - a) / k);
-  return Mix(b, a, h) - k * h * (1 - h);
-}
-
 void Paint(Canvas& canvas, const Shader& shader, int samples) {
   for (int y = 0; y < canvas.height; ++y) {
     for (int x = 0; x < canvas.width; ++x) {

@@ -79,7 +79,11 @@ double EllipseDistance(double x, double y, double cx, double cy, double rx, doub
 double BoxDistance(double x, double y, double x0, double y0, double x1, double y1);
 double CapsuleDistance(double x, double y, Point a, Point b, double r);
 double PolygonDistance(double x, double y, const std::vector<Point>& polygon);
-double SmoothUnion(double a, double b, double k);
+// The union of two distances with a fillet about k wide where they meet.
+inline double SmoothUnion(double a, double b, double k) {
+  double h = Clamp01(0.5 + 0.5 * (b - a) / k);
+  return Mix(b, a, h) - k * h * (1 - h);
+}
 // Coverage of an edge at distance d with a one-pixel soft edge.
 inline double Coverage(double d) { return Clamp01(0.5 - d); }
 

@@ -15,9 +15,7 @@ struct Hit {
 };
 
 double SmoothMin(double a, double b, double k) {
-  if (k <= 0) return std::min(a, b);
-  double h = Clamp01(0.5 + 0.5 * (b - a) / k);
-  return Mix(b, a, h) - k * h * (1 - h);
+  return k <= 0 ? std::min(a, b) : SmoothUnion(a, b, k);
 }
 double SmoothMax(double a, double b, double k) { return -SmoothMin(-a, -b, k); }
 
