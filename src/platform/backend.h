@@ -38,6 +38,12 @@ struct AudioStats {
 
 namespace platform::detail {
 
+// What an audio output opens: a positive rate, mono or stereo, 8 or 16 bits.
+inline bool SupportedAudioFormat(const AudioFormat& format) {
+  return format.rate > 0 && (format.channels == 1 || format.channels == 2) &&
+         (format.bits == 8 || format.bits == 16);
+}
+
 // The host's audio output: opened in a format, it calls back on a thread of its own.
 class AudioOutput {
  public:

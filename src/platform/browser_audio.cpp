@@ -38,8 +38,7 @@ class WebAudio final : public BrowserAudio {
 
   bool Open(const AudioFormat& format, AudioCallback withCallback, std::string* error) override {
     Close();
-    if (format.rate <= 0 || (format.channels != 1 && format.channels != 2) ||
-        (format.bits != 8 && format.bits != 16)) {
+    if (!SupportedAudioFormat(format)) {
       if (error) *error = "unsupported audio format";
       return false;
     }

@@ -57,8 +57,10 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
 
   // Nothing to pace by: the frame goes on at once, as in the window.
   void UnpacedFrame() override {}
+  // A frame that changed neither page 0 nor the DAC leaves nothing new to present.
   void FrameDone(uint32_t tick, int32_t showTime) override {
-    framePending = true;
+    const ScreenChanges changes = TakeScreenChanges();
+    if (changes.page0 || changes.dac) framePending = true;
     BrowserFrameDone(tick, showTime, ScreenMemory(), DacEntries());
     if (emscripten_get_now() - lastHandBack >= kLongestBusyMillis) HandBack(0);
   }

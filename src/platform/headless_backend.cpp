@@ -2,19 +2,34 @@
 // program waits, scripted keys and a hook that sees every frame. Runs are deterministic. Audio
 // opens nothing, unless started with hostAudio: then it is the host's output.
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "platform/backend.h"
 
 namespace platform::detail {
 namespace {
 
-class HeadlessBackend final : public Backend {
+// The output of a run without host audio: every format opens, and nothing ever calls back.
+class SilentAudio final : public AudioOutput {
  public:
-  explicit HeadlessBackend(HeadlessOptions startOptions) : options(std::move(startOptions)) {
+  bool Open(const AudioFormat&, AudioCallback, std::string*) override { return true; }
+  bool Available() override { return true; }
+  void Lock() override {}
+  void Unlock() override {}
+  void Close() override {}
+  AudioStats Statistics() const override { return {}; }
+};
+
+class HeadlessBackend final : public BackendWithAudio<AudioOutput> {
+ public:
+  explicit HeadlessBackend(HeadlessOptions startOptions)
+      : BackendWithAudio(startOptions.hostAudio ? MakeHostAudio()
+                                                : std::make_unique<SilentAudio>()),
+        options(std::move(startOptions)) {
     std::stable_sort(
         options.keys.begin(), options.keys.end(),
         [](const ScriptedKey& a, const ScriptedKey& b) { return a.showTime < b.showTime; });
-    if (options.hostAudio) hostAudio = MakeHostAudio();
   }
 
   int64_t TimeOfDayMicros() override { return options.startTimeOfDayMicros + now; }
@@ -44,25 +59,6 @@ class HeadlessBackend final : public Backend {
   bool OpenDisplay(std::string*) override { return true; }
   void CloseDisplay() override {}
 
-  bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) override {
-    return !hostAudio || hostAudio->Open(format, std::move(callback), error);
-  }
-  bool AudioAvailable() override { return !hostAudio || hostAudio->Available(); }
-  void LockAudio() override {
-    if (hostAudio) hostAudio->Lock();
-  }
-  void UnlockAudio() override {
-    if (hostAudio) hostAudio->Unlock();
-  }
-  void CloseAudio() override {
-    if (hostAudio) hostAudio->Close();
-  }
-  AudioStats AudioStatistics() const override {
-    return hostAudio ? hostAudio->Statistics() : AudioStats{};
-  }
-
-  void Stop() override { CloseAudio(); }
-
  private:
   // ShowTime as the show forms it: wrapped time of day less the start, one midnight handled.
   int32_t CurrentShowTime() {
@@ -74,8 +70,7 @@ class HeadlessBackend final : public Backend {
   }
 
   HeadlessOptions options;
-  std::unique_ptr<AudioOutput> hostAudio;  // only with options.hostAudio
-  int64_t now = 0;                         // microseconds since the backend started
+  int64_t now = 0;  // microseconds since the backend started
   size_t nextKey = 0;
 };
 

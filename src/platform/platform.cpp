@@ -81,11 +81,6 @@ detail::Backend& CurrentBackend() {
   return *state.backend;
 }
 
-// Closes the audio output and the window; safe to call more than once.
-void StopCurrent() {
-  if (state.backend) state.backend->Stop();
-}
-
 void LoadDefaultPalette() {
   for (uint8_t i = 0; i < 16; ++i) {
     SetDacEntry(i, kEgaColours[i][0], kEgaColours[i][1], kEgaColours[i][2]);
@@ -112,7 +107,7 @@ bool OnProgramThread() { return gettid() == getpid(); }
   // No throwing here: this also serves as the new_handler, which may not throw anything else.
   if (OnProgramThread()) {
     if (state.textModeHook) state.textModeHook();
-    StopCurrent();
+    StopBackend();
   }
   std::fflush(nullptr);
   std::_Exit(kOutOfMemoryExitCode);
@@ -128,7 +123,7 @@ void InstallProcessHandlers() {
 namespace detail {
 
 void ClearBackend() {
-  StopCurrent();
+  StopBackend();
   state.backend = nullptr;
   state.throwOnExit = false;
   state.consoleHook = nullptr;
@@ -211,7 +206,9 @@ void ResetPlatformState() {
   StartHeadlessBackend({});
 }
 
-void StopBackend() { StopCurrent(); }
+void StopBackend() {
+  if (state.backend) state.backend->Stop();
+}
 
 uint8_t* ScreenMemory() { return state.page0; }
 
@@ -332,7 +329,7 @@ void Exit(int code) {
     std::_Exit(code);
   }
   if (state.textModeHook) state.textModeHook();
-  StopCurrent();
+  StopBackend();
   // Losing the display is a failure, also when the show then ended in order.
   if (state.displayLost.load() && code == 0) {
     ConsoleLine(PlatformMessageText(PlatformMessage::kDisplayLost));

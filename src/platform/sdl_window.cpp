@@ -68,6 +68,7 @@ int ShiftOf(uint32_t mask) {
 // A rectangle of page 0's pixels, inclusive.
 struct ScreenArea {
   int firstRow, lastRow, firstColumn, lastColumn;
+  bool operator==(const ScreenArea&) const = default;
 };
 constexpr ScreenArea kWholeScreen{0, kScreenHeight - 1, 0, kScreenWidth - 1};
 
@@ -400,10 +401,7 @@ class ThreadedWindow final : public SdlWindow {
                       dirty.lastRow, dirty.firstColumn, dirty.lastColumn);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
 
-    const bool whole = dirty.firstRow == kWholeScreen.firstRow &&
-                       dirty.lastRow == kWholeScreen.lastRow &&
-                       dirty.firstColumn == kWholeScreen.firstColumn &&
-                       dirty.lastColumn == kWholeScreen.lastColumn;
+    const bool whole = dirty == kWholeScreen;
     if (whole) FillBars(surface, rect);
     const int left = ScaledColumnStart(dirty.firstColumn, rect.w);
     const int right = ScaledColumnStart(dirty.lastColumn + 1, rect.w);
