@@ -174,21 +174,18 @@ class Recorder {
 
  private:
   // Stills due before showTime show the previous frame (the last one that ended at or before
-  // them).
+  // them). A still that cannot be written fails the run.
   void EmitBefore(int32_t showTime, bool inclusive) {
-    if (!WriteStillsBefore(showTime, inclusive)) failed = true;
-  }
-
-  bool WriteStillsBefore(int32_t showTime, bool inclusive) {
     const std::vector<int32_t>& times = options.pngTimes;
     while (nextPng < times.size() &&
            (times[nextPng] < showTime || (inclusive && times[nextPng] <= showTime))) {
       if (!WritePng(PngName(options.outDir, times[nextPng]),
-                    FrameToRgb(*previous, sizes.pngScale, options.aspect), &error))
-        return false;
+                    FrameToRgb(*previous, sizes.pngScale, options.aspect), &error)) {
+        failed = true;
+        return;
+      }
       ++nextPng;
     }
-    return true;
   }
 
   const CaptureOptions& options;

@@ -83,7 +83,7 @@ constexpr ProblemText kProblems[] = {
     {Problem::BadValue, "has a bad value"},
     {Problem::OutWithoutPng, "--out is only used with --png-at"},
     {Problem::PngWithoutOut, "--png-at needs --out DIR"},
-    {Problem::UnknownContainer, "needs a name that ends in .mp4, .mkv, .webm or .mov"},
+    {Problem::UnknownContainer, "needs a name that ends in "},  // then the container names
 };
 
 std::string Describe(Problem problem, std::string_view option, std::string_view value = {}) {
@@ -92,6 +92,7 @@ std::string Describe(Problem problem, std::string_view option, std::string_view 
     line += kProblems[static_cast<int>(problem)].text;
   } else {
     line += std::string(option) + " " + kProblems[static_cast<int>(problem)].text;
+    if (problem == Problem::UnknownContainer) line += ContainerNames();
     if (!value.empty()) line += ": \"" + std::string(value) + "\"";
   }
   return line + " (see capture --help)";

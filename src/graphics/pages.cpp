@@ -97,7 +97,9 @@ void InitGraphics(uint8_t pageCount) {
   state.pageCount = n;
   state.pages[0] = platform::ScreenMemory();
   state.currentPage = 0;
-  for (int i = 1; i <= n; ++i) state.pages[i] = static_cast<uint8_t*>(platform::Allocate(kPageBytes));
+  for (int i = 1; i <= n; ++i) {
+    state.pages[i] = static_cast<uint8_t*>(platform::Allocate(kPageBytes));
+  }
   state.savedVideoMode = platform::GetVideoMode();
   platform::SetVideoMode(platform::kGraphicsMode);
 }

@@ -48,6 +48,7 @@ void SetPaletteFromPcx(FILE* file, int32_t fileSize) {
 // The decoder's reading state during one LoadPcx: the buffer and what is left of the region.
 struct PixelSource {
   FILE* file;
+  uint8_t* buffer;    // kReadBufferBytes long
   int32_t remaining;  // bytes of the pixel data region not yet read into the buffer
   int32_t filled = 0;
   int32_t next = 0;
@@ -57,7 +58,7 @@ struct PixelSource {
     if (next == filled) {
       int32_t want = remaining < kReadBufferBytes ? remaining : kReadBufferBytes;
       if (want <= 0) return false;
-      filled = static_cast<int32_t>(std::fread(graphics_detail::State().pcxReadBuffer, 1, static_cast<size_t>(want), file));
+      filled = static_cast<int32_t>(std::fread(buffer, 1, static_cast<size_t>(want), file));
       remaining -= want;
       next = 0;
       if (filled == 0) {
@@ -65,7 +66,7 @@ struct PixelSource {
         return false;
       }
     }
-    *byte = graphics_detail::State().pcxReadBuffer[next++];
+    *byte = buffer[next++];
     return true;
   }
 };
@@ -97,7 +98,7 @@ void LoadPcx(std::string_view name) {
   int lastCol = bytesPerLine - 1;
   int lastRow = yMax < kLastPictureRow ? yMax : kLastPictureRow;
   if (std::fseek(file.get(), kHeaderBytes, SEEK_SET) != 0) return;
-  PixelSource source{file.get(), fileSize - kSmallestPcx};
+  PixelSource source{file.get(), state.pcxReadBuffer, fileSize - kSmallestPcx};
   graphics_detail::PageWritten(state.currentPage);
 
   // The stop rule is tested before every pixel, so a negative Ymax draws nothing at all. Columns

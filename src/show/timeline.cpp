@@ -292,7 +292,7 @@ static_assert(TimelineIsWellFormed());
 // A call as the hook sees it: Name(1, "file.pcx", ...).
 class CallText {
  public:
-  explicit CallText(std::string_view name) : text_(name) { text_ += '('; }
+  explicit CallText(std::string_view name) : line(name) { line += '('; }
 
   void Add(std::integral auto value) { Separate() += std::to_string(value); }
   void Add(std::string_view fileName) {
@@ -302,13 +302,11 @@ class CallText {
     text += '"';
   }
   void Add(const CentreZoom& z) {
-    for (int16_t value : {z.finalW, z.finalH, z.anchorX, z.anchorY, z.srcX, z.srcY, z.srcW, z.srcH})
-      Add(value);
+    AddBoxAndSource(z);
     Add(z.page);
   }
   void Add(const PictureZoom& z) {
-    for (int16_t value : {z.finalW, z.finalH, z.anchorX, z.anchorY, z.srcX, z.srcY, z.srcW, z.srcH})
-      Add(value);
+    AddBoxAndSource(z);
     Add(z.fileName);
     Add(z.raiseLyric);
     Add(z.anchor);
@@ -316,17 +314,23 @@ class CallText {
     Add(z.untilTime);
   }
 
-  std::string Done() && { return std::move(text_) + ')'; }
+  std::string Done() && { return std::move(line) + ')'; }
 
  private:
-  std::string& Separate() {
-    if (!first_) text_ += ", ";
-    first_ = false;
-    return text_;
+  // The final box, its place and the source rectangle, which both zoom records begin with.
+  void AddBoxAndSource(const auto& z) {
+    for (int16_t value : {z.finalW, z.finalH, z.anchorX, z.anchorY, z.srcX, z.srcY, z.srcW, z.srcH})
+      Add(value);
   }
 
-  std::string text_;
-  bool first_ = true;
+  std::string& Separate() {
+    if (!first) line += ", ";
+    first = false;
+    return line;
+  }
+
+  std::string line;
+  bool first = true;
 };
 
 template <auto Routine>
