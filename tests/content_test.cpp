@@ -16,10 +16,10 @@
 #include "content/content.h"
 #include "graphics/graphics.h"
 #include "graphics/testing.h"
-#include "support/processes.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "support/files.h"
+#include "support/processes.h"
 #include "support/program_state.h"
 
 namespace {
@@ -340,13 +340,9 @@ TEST(ContentPictures, ImageMagickReadsEachAs8BitPcxWith256Colours) {
   std::vector<std::string> names(std::begin(kPictureNames), std::end(kPictureNames));
   names.push_back("fonts.pcx");
   for (const std::string& name : names) {
-    std::string command = "identify -verbose '" + kContent + "/" + name + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0) << name << ":\n" << text.substr(0, 400);
+    const CommandResult identify = RunCommand("identify -verbose '" + kContent + "/" + name + "'");
+    const std::string& text = identify.output;
+    EXPECT_EQ(identify.exitCode, 0) << name << ":\n" << text.substr(0, 400);
     EXPECT_NE(text.find("Format: PCX"), std::string::npos) << name;
     EXPECT_NE(text.find("Geometry: 320x179+0+0"), std::string::npos) << name;
     EXPECT_NE(text.find("Depth: 8-bit"), std::string::npos) << name;

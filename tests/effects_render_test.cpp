@@ -57,19 +57,17 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
   const WorkingDirectory content(CONTENT_DIR);
   std::filesystem::create_directories(out);
 
-  ResetProgramState();
   std::string prefix;
   std::set<uint32_t> wanted;
   uint32_t frame = 0;
   platform::HeadlessOptions options;
-  options.throwOnExit = true;
   options.frameHook = [&](const platform::Frame& f) {
     if (wanted.count(frame))
       WritePng(std::string(out) + "/" + prefix + "_" + std::to_string(frame) + ".png", f.page0,
                f.dac);
     ++frame;
   };
-  platform::StartHeadlessBackend(std::move(options));
+  StartHeadlessTest(std::move(options));
   InitGraphics(3);
   StartClock();
   LoadPicture("people.pcx", 2);

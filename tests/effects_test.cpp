@@ -41,13 +41,11 @@ class EffectsTest : public testing::Test {
   void SetUp() override {
     dir_.Enter();
 
-    ResetProgramState();
     platform::HeadlessOptions options;
-    options.throwOnExit = true;
     options.frameHook = [this](const platform::Frame& frame) {
       if (onFrame_) onFrame_(frame);
     };
-    platform::StartHeadlessBackend(std::move(options));
+    StartHeadlessTest(std::move(options));
     InitGraphics(3);
     StartClock();
 

@@ -25,6 +25,7 @@
 #include "support/leak_suppressions.h"
 #include "support/processes.h"
 #include "support/program_state.h"
+#include "support/tmux.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
 
@@ -427,62 +428,41 @@ TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
 class SetupFaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) {
+    if (!TmuxPane::Installed()) {
       if (std::getenv("CI")) FAIL() << "tmux is missing";
       GTEST_SKIP() << "tmux is not installed";
     }
-    tmuxBase_ = "LANG=C.UTF-8 tmux -u -f /dev/null -L hardening_faults_" + std::to_string(getpid());
     // A copy of the program that another user can reach wherever the build directory lies.
     fs::copy_file(Program("setup"), directory_.path / "setup");
     fs::permissions(directory_.path, fs::perms(0755));
   }
-  void TearDown() override { KillServer(); }
-  void KillServer() {
-    if (!tmux_.empty()) std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str());
-  }
+  void KillServer() { pane_.Stop(); }
 
   // Starts setup in an 80x25 pane in directory, as user (0: this one), with environment's changes
   // as env takes them; its pid goes to "pid" and the pane stays after it ends, showing its exit
   // code.
   void Start(const fs::path& directory, uid_t user, const std::string& environment = "") {
-    // A server of its own for every start: a server just killed may still hold the old socket.
-    tmux_ = tmuxBase_ + "_" + std::to_string(++starts_);
     const std::string as = user == 0 ? "" :
                            "setpriv --reuid=" + std::to_string(user) + " --regid=" +
                                std::to_string(user) + " --clear-groups ";
-    const fs::path script = directory_.path / "run.sh";
-    WriteText(script, "sh -c 'echo $$ > " + (directory_.path / "pid").string() +
-                          "; exec env -u BLASTER -u ULTRASND " + environment + " SDL_AUDIODRIVER=dummy " + as +
-                          (directory_.path / "setup").string() + "'\necho exit=$?\nsleep 60\n");
-    const std::string start = tmux_ + " new-session -d -x 80 -y 25 -c '" + directory.string() +
-                              "' 'sh " + script.string() + "'";
-    ASSERT_EQ(std::system(start.c_str()), 0) << start;
+    ASSERT_TRUE(pane_.Start(directory,
+                            "sh -c 'echo $$ > " + (directory_.path / "pid").string() +
+                                "; exec env -u BLASTER -u ULTRASND " + environment +
+                                " SDL_AUDIODRIVER=dummy " + as +
+                                (directory_.path / "setup").string() + "'",
+                            directory_.path / "run.sh"));
   }
-  std::string Screen() { return CommandOutput(tmux_ + " capture-pane -p 2>/dev/null"); }
-  std::string PaneFlag(const char* flag) {
-    std::string value = CommandOutput(tmux_ + " display-message -p '#{" + flag + "}' 2>/dev/null");
-    while (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
-  bool WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  void Keys(const std::string& keys) { std::system((tmux_ + " send-keys " + keys).c_str()); }
+  std::string Screen() { return pane_.Screen(); }
+  bool WaitFor(const std::string& text) { return pane_.WaitFor(text, 15s); }
+  void Keys(const std::string& keys) { pane_.Keys(keys); }
   // The terminal given back: the normal screen, the cursor shown.
   void ExpectTerminalRestored() {
-    EXPECT_EQ(PaneFlag("alternate_on"), "0");
-    EXPECT_EQ(PaneFlag("cursor_flag"), "1");
+    EXPECT_EQ(pane_.Flag("alternate_on"), "0");
+    EXPECT_EQ(pane_.Flag("cursor_flag"), "1");
   }
 
-  std::string tmuxBase_;
-  std::string tmux_;
-  int starts_ = 0;
   TemporaryDirectory directory_{"hardening_faults"};  // the program, its start script and its pid
+  TmuxPane pane_{"hardening_faults"};
 };
 
 TEST_F(SetupFaults, SaveFailures_OneErrorLineAndTheOldFileKept) {

@@ -175,10 +175,8 @@ TEST(MusicTest, ModuleBeyondMemoryEndsWithOutOfConventionalMemory) {
   dir.Enter();
   std::vector<std::string> lines;
   platform::HeadlessOptions options;
-  options.throwOnExit = true;
   options.consoleHook = [&lines](const std::string& line) { lines.push_back(line); };
-  ResetProgramState();
-  platform::StartHeadlessBackend(options);
+  StartHeadlessTest(options);
   SoundSetMemoryLimit(4096);
   std::optional<int> exitCode;
   try {
@@ -206,14 +204,12 @@ TEST(MusicTest, EscStopsTheMusicOnlyAfterTheWindowHasClosed) {
   ASSERT_TRUE(SaveModule((dir / "KORVANE.MOD").string(), ToneSong(1)));
   dir.Enter();
   platform::HeadlessOptions options;
-  options.throwOnExit = true;
   options.keys = {{300, 27}};
   std::optional<int32_t> modeDuringShow;
   options.frameHook = [&modeDuringShow](const platform::Frame&) {
     if (!modeDuringShow) modeDuringShow = platform::GetVideoMode();
   };
-  ResetProgramState();
-  platform::StartHeadlessBackend(options);
+  StartHeadlessTest(options);
   stopEvents.clear();
   SetSoundEventHook(RecordStop);
   std::optional<int> exitCode;

@@ -12,6 +12,7 @@
 
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/tmux.h"
 
 namespace {
 
@@ -20,47 +21,27 @@ namespace fs = std::filesystem;
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmuxBase_ = "LANG=C.UTF-8 tmux -u -f /dev/null -L setup_test_" + std::to_string(getpid());
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) {
+    if (!TmuxPane::Installed()) {
       if (std::getenv("CI")) FAIL() << "tmux is missing: the terminal test cannot run";
       GTEST_SKIP() << "tmux is not installed";
     }
   }
-  void TearDown() override {
-    if (!tmux_.empty()) std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str());
-  }
 
   // Starts setup in an 80x25 pane; the pane stays after it ends, showing its exit code.
   bool Start(const std::string& environment) {
-    // A server of its own for every start: a server just killed may still hold the old socket.
-    tmux_ = tmuxBase_ + "_" + std::to_string(++starts_);
     const std::string program = std::string(BINARY_DIR) + "/setup";
-    const std::string command = "env -u ULTRASND -u BLASTER SDL_AUDIODRIVER=dummy " +
-                                environment + " " + program + "; echo exit=$?; sleep 60";
-    const std::string start = tmux_ + " new-session -d -x 80 -y 25 -c '" + directory_.string() +
-                              "' \"" + command + "\"";
-    return std::system(start.c_str()) == 0;
+    return pane_.Start(directory_, "env -u ULTRASND -u BLASTER SDL_AUDIODRIVER=dummy " +
+                                       environment + " " + program,
+                       scripts_ / "run.sh");
   }
-  std::string Screen(bool escapes = false) {
-    return CommandOutput(tmux_ + " capture-pane -p" + (escapes ? " -e" : "") + " 2>/dev/null");
-  }
-  // Polls the screen until it holds text; false after 10 s.
-  bool WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  void Keys(const std::string& keys) {
-    std::system((tmux_ + " send-keys " + keys).c_str());
-  }
+  std::string Screen(bool escapes = false) { return pane_.Screen(escapes); }
+  // Polls the screen until it holds text; false after 30 s.
+  bool WaitFor(const std::string& text) { return pane_.WaitFor(text, std::chrono::seconds(30)); }
+  void Keys(const std::string& keys) { pane_.Keys(keys); }
 
-  std::string tmuxBase_;
-  std::string tmux_;
-  int starts_ = 0;
   TemporaryDirectory directory_{"setup_terminal"};
+  TemporaryDirectory scripts_{"setup_terminal_script"};
+  TmuxPane pane_{"setup_test"};
 };
 
 TEST_F(TerminalTest, SoundBlasterProFromBlaster_DrawsSavesAndSaysSo) {
@@ -112,7 +93,7 @@ TEST_F(TerminalTest, EscAndInterrupt_SaveNothing) {
     ASSERT_TRUE(WaitFor("exit=0")) << Screen();
     EXPECT_NE(Screen().find("Configuration NOT saved"), std::string::npos) << Screen();
     EXPECT_FALSE(fs::exists(directory_ / "MIDAS.CFG"));
-    std::system((tmux_ + " kill-server >/dev/null 2>&1").c_str());
+    pane_.Stop();
   }
 }
 
@@ -122,11 +103,9 @@ TEST_F(TerminalTest, EscAndInterrupt_SaveNothing) {
 TEST_F(TerminalTest, ShrunkAndGrownBack_RedrawsTheWholeScreen) {
   ASSERT_TRUE(Start(""));
   ASSERT_TRUE(WaitFor("Select Sound Card")) << Screen();
-  const std::string tty = CommandOutput(tmux_ + " display-message -p '#{pane_tty}'");
+  const std::string tty = pane_.Flag("pane_tty");
   ASSERT_FALSE(tty.empty());
-  auto resize = [&](const char* size) {
-    std::system((tmux_ + " resize-window " + size).c_str());
-  };
+  auto resize = [&](const char* size) { pane_.Run(std::string("resize-window ") + size); };
   resize("-x 90 -y 28");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string before = Screen(true);

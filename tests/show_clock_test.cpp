@@ -48,15 +48,13 @@ class ShowClockTest : public testing::Test {
 
   // Starts the headless backend, the pages and the clock, recording every frame tick.
   void StartShowClock(int64_t startMicros = kNoon, std::vector<platform::ScriptedKey> keys = {}) {
-    ResetProgramState();
     platform::HeadlessOptions options;
     options.startTimeOfDayMicros = startMicros;
     options.keys = std::move(keys);
-    options.throwOnExit = true;
     options.frameHook = [this](const platform::Frame& frame) {
       ticks_.push_back({frame.tick, frame.showTime});
     };
-    platform::StartHeadlessBackend(options);
+    StartHeadlessTest(std::move(options));
     SetMusicEnabled(false);
     InitGraphics(3);
     StartClock();
@@ -222,11 +220,9 @@ TEST_F(ShowClockTest, ShowMain_TakesOnlyTheFirstArgumentExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "(none)");
-    ResetProgramState();
     platform::HeadlessOptions options;
-    options.throwOnExit = true;
     options.keys = {{0, 27}};
-    platform::StartHeadlessBackend(options);
+    StartHeadlessTest(options);
     int code = -1;
     try {
       ShowMain(static_cast<int>(c.argv.size()), c.argv.data());

@@ -49,11 +49,9 @@ class ShowTextTest : public testing::Test {
 
   // The headless backend, three pages, the fonts and the clock, as InitShow leaves them.
   void Start(std::vector<platform::ScriptedKey> keys = {}) {
-    ResetProgramState();
     platform::HeadlessOptions options;
-    options.throwOnExit = true;
     options.keys = std::move(keys);
-    platform::StartHeadlessBackend(options);
+    StartHeadlessTest(std::move(options));
     SetMusicEnabled(false);
     InitShow();
   }

@@ -50,17 +50,15 @@ ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
   TemporaryDirectory dir("show_timeline");
   dir.Enter();
   if (fixTime != nullptr) WriteBytes("fixtime.dat", *fixTime);
-  ResetProgramState();
   ShowRun run;
   platform::HeadlessOptions options;
-  options.throwOnExit = true;
   options.keys = std::move(keys);
   options.frameHook = [&run](const platform::Frame& frame) {
     bool black = true;
     for (int i = 0; i < 768; ++i) black = black && frame.dac[i] == 0;
     run.frames.push_back({frame.tick, frame.showTime, black});
   };
-  platform::StartHeadlessBackend(options);
+  StartHeadlessTest(std::move(options));
   SetTimelineHook([&run](int step, const std::string& call) {
     run.calls.push_back({step, call, TickCount(), ShowTime()});
   });

@@ -32,10 +32,8 @@ class SoundSystemTest : public testing::Test {
     unsetenv("BLASTER");
     unsetenv("ULTRASND");
     platform::HeadlessOptions options;
-    options.throwOnExit = true;
     options.consoleHook = [this](const std::string& line) { lines_.push_back(line); };
-    ResetProgramState();
-    platform::StartHeadlessBackend(options);
+    StartHeadlessTest(options);
     events.clear();
     SetSoundEventHook(RecordEvent);
   }
