@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -276,6 +277,23 @@ struct RunResult {
   std::string trace;
 };
 
+// Where the unprivileged user runs program from: a clone in a private folder (mode 0700, as mktemp
+// makes them) puts the build directory out of that user's reach.
+fs::path ReachableProgram(const std::string& program) {
+  static const TemporaryDirectory place("badinput_programs");
+  return place / fs::path(program).filename();
+}
+
+// Copies the programs there once, before any row runs, so that no copy is still open for writing
+// when a row's child runs it.
+void MakeReachablePrograms(std::initializer_list<const char*> programs) {
+  for (const char* program : programs) {
+    const fs::path copy = ReachableProgram(program);
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+    fs::permissions(copy.parent_path(), fs::perms(0755));
+  }
+}
+
 // Runs program in dir with no controlling terminal (so the error line goes to stderr), as the
 // unprivileged user when asked. stopAfter > 0: the run is a show that should still be going then;
 // it gets SIGTERM, which ends the show in order like Esc.
@@ -285,6 +303,7 @@ RunResult Run(const fs::path& dir, const std::vector<std::string>& args, bool as
   const fs::path errPath = dir / ".err";
   ChildLaunch launch;
   launch.argv = args;
+  if (asNobody) launch.argv[0] = ReachableProgram(args[0]).string();
   launch.environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
   launch.directory = dir;
   launch.input = "/dev/null";
@@ -463,6 +482,7 @@ class BadInput : public testing::Test {
       ASSERT_TRUE(fs::exists(program)) << "build " << program << " first";
     }
     ASSERT_TRUE(fs::exists(fs::path(CONTENT_DIR) / "fonts.pcx")) << "generate the content first";
+    MakeReachablePrograms({BINARY_DIR "/capture", BINARY_DIR "/show"});
   }
 };
 
