@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <utility>
 #include <string>
@@ -123,8 +125,19 @@ class BackendWithAudio : public Backend {
 void ClearBackend();
 // Makes backend the current one and installs the signal and out-of-memory handlers.
 void UseBackend(std::unique_ptr<Backend> backend);
-// Makes each of kQuitSignals a quit request (QuitRequested), without restarting a waiting read.
+
+// ---- The host process (host_posix.cpp, host_windows.cpp) ------------------------------------
+
+// Makes each of kQuitSignals a quit request (QuitRequested), without restarting a waiting read;
+// on Windows also the console's Ctrl+C, Ctrl+Break and close events.
 void CatchQuitSignals();
+// True on the program's own (first) thread.
+bool OnProgramThread();
+// The terminal or console the program runs in, for a line of its own; nullptr when there is none.
+FILE* OpenConsoleForWrite();
+std::tm LocalTime(std::time_t seconds);
+// Makes the backend's sleeps end close to the moment asked for.
+void UseFineSleeps();
 
 // What changed on screen since the last call; both true after a reset. A backend takes it at the
 // end of each frame.

@@ -10,8 +10,6 @@
 #include <mutex>
 #include <new>
 
-#include <unistd.h>
-
 #include "platform/backend.h"
 #include "platform/testing.h"
 
@@ -97,15 +95,11 @@ void LoadDefaultPalette() {
   for (; index < 256; ++index) SetDacEntry(static_cast<uint8_t>(index), 0, 0, 0);
 }
 
-void OnQuitSignal(int) { state.quitRequested.store(true); }
-
-// The program's own thread: the only one that may close the window and the audio, as both wait
-// for their threads.
-bool OnProgramThread() { return gettid() == getpid(); }
-
 [[noreturn]] void OutOfMemory() {
   // No throwing here: this also serves as the new_handler, which may not throw anything else.
-  if (OnProgramThread()) {
+  // Only the program's own thread may close the window and the audio, as both wait for their
+  // threads.
+  if (detail::OnProgramThread()) {
     if (state.textModeHook) state.textModeHook();
     StopBackend();
   }
@@ -145,15 +139,6 @@ void ClearBackend() {
 void UseBackend(std::unique_ptr<Backend> backend) {
   state.backend = std::move(backend);
   InstallProcessHandlers();
-}
-
-void CatchQuitSignals() {
-  // No restart: a read waiting on a terminal or a pipe returns, and the program sees the request.
-  struct sigaction action {};
-  action.sa_handler = OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
 }
 
 ScreenChanges TakeScreenChanges() {
@@ -306,7 +291,7 @@ void ConsoleLine(const std::string& line) {
     state.consoleHook(line);
     return;
   }
-  if (FILE* tty = std::fopen("/dev/tty", "w")) {
+  if (FILE* tty = detail::OpenConsoleForWrite()) {
     std::fprintf(tty, "%s\n", line.c_str());
     std::fclose(tty);
     return;
@@ -324,7 +309,7 @@ void* Allocate(size_t bytes) {
 void Free(void* block) { std::free(block); }
 
 void Exit(int code) {
-  if (!OnProgramThread()) {
+  if (!detail::OnProgramThread()) {
     std::fflush(nullptr);
     std::_Exit(code);
   }

@@ -104,7 +104,13 @@ bool QuitRequested();
 // The signals that end either program in order, as Esc does: those a user, a terminal or a session
 // sends to end a program, and the two user signals. The fault signals stay with the default
 // handlers and the sanitizers.
+#ifdef _WIN32
+// Windows has no hang-up or user signals; its console's Ctrl+C, Ctrl+Break and close events end
+// the programs as these do.
+inline constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+#else
 inline constexpr int kQuitSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGTERM};
+#endif
 
 // ---- Clock ----------------------------------------------------------------------------------
 
@@ -129,6 +135,19 @@ void MarkClockStart(int64_t clockStartHundredths);
 FILE* OpenForRead(const std::string& name);
 // The name a write should use: an existing entry that matches ignoring case, else name itself.
 std::string ResolveWriteName(const std::string& name);
+
+// A file being written whole: the bytes go to a copy beside the target that replaces it at the
+// close, so that a failure half-way leaves the old file as it was. A target that is not a regular
+// file (a device), or that can be written but not read, is written in place.
+struct WrittenFile;
+enum class FileError { kNone, kDiskFull, kWriteFailed, kCannotWrite };
+// Opens name (as ResolveWriteName gives it, through symbolic links) for writing from its start;
+// an existing file keeps the bytes after the ones written. nullptr with *error set on failure.
+WrittenFile* OpenForWrite(const std::string& name, FileError* error);
+// Stores all count bytes; a failure makes the close discard the copy.
+FileError WriteToFile(WrittenFile* file, const void* bytes, size_t count);
+// Flushes, puts the copy in place and frees file; the first failure on the way.
+FileError CloseWrittenFile(WrittenFile* file);
 
 // ---- Command line ---------------------------------------------------------------------------
 

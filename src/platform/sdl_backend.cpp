@@ -3,8 +3,6 @@
 // the same clock; waits that sleep, ending within a millisecond of their moment;
 // an SDL window (sdl_window.cpp) and SDL audio (sdl_audio.cpp).
 #include <algorithm>
-#include <sys/prctl.h>
-
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -20,8 +18,7 @@ using SteadyClock = std::chrono::steady_clock;
 int64_t LocalTimeOfDayMicros() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&seconds, &local);
+  const std::tm local = LocalTime(seconds);
   const int64_t micros =
       std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
       1000000;
@@ -37,8 +34,7 @@ class SdlBackend final : public BackendWithAudio<AudioOutput> {
         window(std::move(withWindow)),
         start(SteadyClock::now()),
         startTod(LocalTimeOfDayMicros()) {
-    // A fine timer slack keeps sleeps close to the moment asked for.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    UseFineSleeps();
   }
 
   int64_t TimeOfDayMicros() override { return startTod + SinceStart(); }

@@ -197,10 +197,7 @@ class ThreadedWindow final : public SdlWindow {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // With no display named, probing SDL's drivers only adds the Wayland library's own complaint
     // to the one line the program prints.
-    if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") &&
-        !SDL_getenv("WAYLAND_DISPLAY")) {
-      return kNoDisplay;
-    }
+    if (!SDL_getenv("SDL_VIDEODRIVER") && !HostDisplayNamed()) return kNoDisplay;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
     // Without a display SDL falls back to drivers that show nothing; those count only when
     // asked for by name (SDL_VIDEODRIVER=dummy in tests).

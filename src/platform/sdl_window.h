@@ -23,6 +23,8 @@ class SdlWindow {
 // Starts the thread and SDL's video subsystem; nullptr with a reason when video cannot start.
 std::unique_ptr<SdlWindow> StartSdlWindow(std::string* error);
 
+// False when the host names no display for a window (no DISPLAY on X, no WAYLAND_DISPLAY).
+bool HostDisplayNamed();
 // On the window thread, for a window on X: a lost connection or a destroyed window marks the
 // display lost (LoseDisplay) instead of ending the process; a lost connection ends the thread.
 // Does nothing for other video drivers or where the build has no X.

@@ -21,7 +21,7 @@ namespace {
 // the dead connection again.
 [[noreturn]] void EndWindowThread() {
   LoseDisplay();
-  if (gettid() == getpid()) {
+  if (OnProgramThread()) {
     // Not the window thread after all: there is no thread to end, only the process.
     ConsoleLine(PlatformMessageText(PlatformMessage::kDisplayLost));
     _exit(1);
@@ -54,6 +54,10 @@ Display* X11DisplayOf(SDL_Window* window) {
 }
 
 }  // namespace
+
+bool HostDisplayNamed() {
+  return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
+}
 
 void WatchX11Connection(SDL_Window* window) {
   Display* display = X11DisplayOf(window);

@@ -1,0 +1,66 @@
+// The host process on Windows: the console's Ctrl+C, Ctrl+Break and close events and the C
+// signals as quit requests, which thread is the program's own, the console, the local time and
+// the sleep precision.
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/backend.h"
+
+namespace platform::detail {
+namespace {
+
+// Static initialisation runs on the program's own thread, before main.
+const DWORD kProgramThread = GetCurrentThreadId();
+
+void OnQuitSignal(int signalNumber) {
+  // The C runtime puts the default handler back before it calls this one.
+  std::signal(signalNumber, OnQuitSignal);
+  RequestQuit();
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      RequestQuit();
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // Windows ends the process as soon as this returns, so it waits here while the program's
+      // thread ends in order; that thread's exit ends this one too.
+      RequestQuit();
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+void CatchQuitSignals() {
+  for (int signalNumber : kQuitSignals) std::signal(signalNumber, OnQuitSignal);
+  // Registered last, so called first: the C runtime's own console handler never sees the events.
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+bool OnProgramThread() { return GetCurrentThreadId() == kProgramThread; }
+
+FILE* OpenConsoleForWrite() { return std::fopen("CONOUT$", "w"); }
+
+std::tm LocalTime(std::time_t seconds) {
+  std::tm local{};
+  localtime_s(&local, &seconds);
+  return local;
+}
+
+// Without this a sleep lasts to the next 15.6 ms tick of the system timer.
+void UseFineSleeps() { timeBeginPeriod(1); }
+
+}  // namespace platform::detail
