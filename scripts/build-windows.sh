@@ -18,6 +18,13 @@ toolchain=$root/cmake/mingw-w64.cmake
 
 step() { echo "build-windows: $*"; }
 
+# Runs a build step with its output in a log, shown only when the step fails.
+quietly() {
+  local log=$out/last-step.log
+  mkdir -p "$out"
+  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "build-windows: failed: $*" >&2; exit 1; }
+}
+
 install_missing() {
   bash scripts/install-deps.sh
   local packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev
@@ -52,11 +59,11 @@ fetch_source() {
 
 cmake_library() {
   local package=$1; shift
-  cmake -S "$cache/src/$package" -B "$cache/build/$package" -G Ninja \
+  quietly cmake -S "$cache/src/$package" -B "$cache/build/$package" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DSHOW_WINDOWS_DEPS="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
-  cmake --build "$cache/build/$package" -j "$jobs" >/dev/null
-  cmake --install "$cache/build/$package" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
+  quietly cmake --build "$cache/build/$package" -j "$jobs"
+  quietly cmake --install "$cache/build/$package"
 }
 
 build_libraries() {
@@ -72,8 +79,8 @@ build_libraries() {
     fetch_source libdeflate
     # This version builds with its own Makefile, names its static archive for MSVC on Windows,
     # and installs no .pc file for it.
-    make -C "$cache/src/libdeflate" -j "$jobs" CC=$triplet-gcc-posix AR=$triplet-gcc-ar-posix \
-      CFLAGS=-O2 libdeflatestatic.lib >/dev/null
+    quietly make -C "$cache/src/libdeflate" -j "$jobs" CC=$triplet-gcc-posix \
+      AR=$triplet-gcc-ar-posix CFLAGS=-O2 libdeflatestatic.lib
     mkdir -p "$prefix/lib" "$prefix/include"
     cp "$cache/src/libdeflate/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
     cp "$cache/src/libdeflate/libdeflate.h" "$prefix/include/"
@@ -92,16 +99,64 @@ build_libraries() {
     local build=$cache/build/libopenmpt
     rm -rf "$build" && mkdir -p "$build"
     # -O2 without -g: the default debug information makes a 100 MB program.
-    (cd "$build" && "$cache/src/libopenmpt/configure" --host=$triplet --prefix="$prefix" \
-      CC=$triplet-gcc-posix CXX=$triplet-g++-posix CFLAGS=-O2 CXXFLAGS=-O2 \
-      --disable-shared --enable-static --disable-openmpt123 --disable-examples --disable-tests \
-      --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg --without-vorbis \
-      --without-vorbisfile --without-portaudio --without-portaudiocpp --without-pulseaudio \
-      --without-sndfile --without-flac >/dev/null &&
-      make -j "$jobs" >/dev/null && make install >/dev/null)
+    (cd "$build" &&
+      quietly "$cache/src/libopenmpt/configure" --host=$triplet --prefix="$prefix" \
+        CC=$triplet-gcc-posix CXX=$triplet-g++-posix CFLAGS=-O2 CXXFLAGS=-O2 \
+        --disable-shared --enable-static --disable-openmpt123 --disable-examples \
+        --disable-tests --disable-doxygen-doc --without-zlib --without-mpg123 --without-ogg \
+        --without-vorbis --without-vorbisfile --without-portaudio --without-portaudiocpp \
+        --without-pulseaudio --without-sndfile --without-flac &&
+      quietly make -j "$jobs" && quietly make install)
     touch "$prefix/.openmpt"
   fi
 }
 
+# The content, and the Linux programs the Windows ones are compared with, from a native build.
+build_host() {
+  step "building the content and the Linux programs natively (build-win/host)"
+  quietly cmake -S . -B "$out/host" -G Ninja -DSHOW_BENCH=OFF
+  quietly cmake --build "$out/host" -j "$jobs" --target content_pictures content_song \
+    content_fixtime capture_app setup_app
+}
+
+build_programs() {
+  step "cross-building show.exe, setup.exe and capture.exe (build-win/cross)"
+  quietly cmake -S . -B "$out/cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DSHOW_WINDOWS_DEPS="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHOW_WERROR=ON \
+    -DSHOW_BENCH=OFF
+  quietly cmake --build "$out/cross" -j "$jobs" --target show_app setup_app capture_app
+}
+
+# build-win/dist: the programs beside the content, as the show reads its files from the folder
+# it runs in; then the zip (one folder) and the installer.
+package() {
+  step "packaging build-win/dist, picture-show-windows.zip and picture-show-installer.exe"
+  rm -rf "$out/dist" "$out/package"
+  mkdir -p "$out/dist" "$out/package"
+  cp "$out"/cross/{show,setup,capture}.exe "$out/dist/"
+  find "$out/host/content" -maxdepth 1 -type f ! -name '.*' -exec cp {} "$out/dist/" \;
+  sed 's/$/\r/' packaging/windows/README.txt >"$out/dist/README.txt"
+  local file
+  for file in "$out"/dist/*.exe; do
+    if x86_64-w64-mingw32-objdump -p "$file" | grep 'DLL Name' |
+        grep -viqE 'DLL Name: (kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|setupapi|version|winmm|msvcrt|rpcrt4)\.dll'; then
+      echo "build-windows: $(basename "$file") needs a DLL that Windows does not bring:" >&2
+      x86_64-w64-mingw32-objdump -p "$file" | grep 'DLL Name' >&2
+      exit 1
+    fi
+  done
+  rm -f "$out/picture-show-windows.zip"
+  ln -sfn ../dist "$out/package/picture-show"
+  (cd "$out/package" && zip -qrX ../picture-show-windows.zip picture-show)
+  (cd "$out/dist" && find . -type f | sed 's|^\./||' | sort |
+    sed 's|/|\\|g; s|.*|  Delete "$INSTDIR\\&"|') >"$out/package/uninstall-files.nsh"
+  makensis -V2 -DDIST="$out/dist" -DOUTFILE="$out/picture-show-installer.exe" \
+    -DFILELIST="$out/package/uninstall-files.nsh" packaging/windows/installer.nsi >/dev/null
+}
+
 install_missing
 build_libraries
+build_host
+build_programs
+package
+step "done: build-win/dist, build-win/picture-show-windows.zip, build-win/picture-show-installer.exe"

@@ -99,11 +99,14 @@ void QueueKey(const KEY_EVENT_RECORD& key) {
       return;
     }
   }
+  // A console on a terminal can give Esc without its character.
   const wchar_t character = key.uChar.UnicodeChar;
   if (key.wVirtualKeyCode == VK_RETURN || character == L'\r' || character == L'\n') {
     state.pendingBytes.push_back(13);
   } else if (key.wVirtualKeyCode == VK_BACK || character == 127) {
     state.pendingBytes.push_back(8);
+  } else if (key.wVirtualKeyCode == VK_ESCAPE) {
+    state.pendingBytes.push_back(27);
   } else if (character > 0 && character < 0x80) {
     state.pendingBytes.push_back(static_cast<uint8_t>(character));
   } else if (character >= 0x80) {
