@@ -2,14 +2,19 @@
 // the key buffer, the quit flag), memory, exit and signals, handing the rest to the backend.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <new>
+#include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/backend.h"
@@ -58,27 +63,56 @@ struct PlatformState {
   std::atomic<bool> displayLost{false};    // set on the window thread, from X's error handlers
 
   int64_t clockStartHundredths = -1;
+
+  // The clock: the backend's monotonic reading when it started, the local time of day then, and
+  // the time left out since (a hold, a stop of the process).
+  int64_t clockOrigin = 0;
+  int64_t startTimeOfDay = 0;
+  int64_t leftOutMicros = 0;
+  int64_t heldAt = -1;  // the monotonic reading at HoldClock, -1 when not held
+
+  ProgramMessages messages;
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-struct PlatformMessageRow {
-  PlatformMessage id;
-  const char* text;
-};
-constexpr PlatformMessageRow kPlatformMessages[] = {
-    {PlatformMessage::kCannotOpenWindow, "show: cannot open a window: "},
-    {PlatformMessage::kDisplayLost, "show: the display was lost"},
-    {PlatformMessage::kNeedsTerminal, "setup: needs a terminal"},
-    {PlatformMessage::kNeedsAddressableTerminal,
-     "setup: needs a terminal that can place the cursor (check TERM)"},
-    {PlatformMessage::kTerminalTooSmall, "Please make the terminal at least 80x25."},
-};
+// A far-off wait sleeps in slices of this, so that a quit request (a closed window, a signal, the
+// page) cuts it short and the program ends in order.
+constexpr int64_t kQuitCheckMicros = 20000;
 
 PlatformState state;
 
+void InstallBackend(std::unique_ptr<detail::Backend> backend) {
+  state.backend = std::move(backend);
+  state.clockOrigin = state.backend->MonotonicMicros();
+  state.startTimeOfDay = state.backend->StartTimeOfDayMicros();
+  state.leftOutMicros = 0;
+  state.heldAt = -1;
+}
+
 detail::Backend& CurrentBackend() {
-  if (!state.backend) state.backend = detail::MakeHeadlessBackend({});
+  if (!state.backend) InstallBackend(detail::MakeHeadlessBackend({}));
   return *state.backend;
+}
+
+// The clock's microseconds since the backend started, less the time left out, at a monotonic
+// reading.
+int64_t ClockMicrosAt(int64_t reading) {
+  if (state.heldAt >= 0) reading = state.heldAt;
+  return reading - state.clockOrigin - state.leftOutMicros;
+}
+
+int64_t ClockMicros() { return ClockMicrosAt(CurrentBackend().MonotonicMicros()); }
+
+// Waits until the clock reaches moment (ClockMicros), in slices that end early on a quit request.
+// A held clock does not move, so the wait goes on, slice by slice, until it is released.
+void WaitForClock(int64_t moment) {
+  detail::Backend& backend = CurrentBackend();
+  for (;;) {
+    const int64_t reading = backend.MonotonicMicros();
+    const int64_t now = ClockMicrosAt(reading);
+    if (now >= moment || state.quitRequested.load()) return;
+    backend.SleepUntil(reading + std::min(moment - now, kQuitCheckMicros));
+  }
 }
 
 void LoadDefaultPalette() {
@@ -118,9 +152,45 @@ void InstallProcessHandlers() {
   detail::CatchQuitSignals();
 }
 
+// A descriptor of 0 to 2 that is closed is opened onto /dev/null, which takes the lowest free
+// number, so each open fills the next gap.
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
 }  // namespace
 
 namespace detail {
+
+int64_t Backend::MonotonicMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t Backend::StartTimeOfDayMicros() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const int64_t micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
+      1000000;
+  return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + micros;
+}
+
+void Backend::SleepUntil(int64_t monotonicMoment) {
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::microseconds(monotonicMoment))));
+}
 
 void ClearBackend() {
   StopBackend();
@@ -143,7 +213,7 @@ void ClearBackend() {
 }
 
 void UseBackend(std::unique_ptr<Backend> backend) {
-  state.backend = std::move(backend);
+  InstallBackend(std::move(backend));
   InstallProcessHandlers();
 }
 
@@ -192,7 +262,16 @@ int64_t NextRetraceStart(int64_t sinceStartMicros) {
 
 void SetTextModeHook(void (*hook)()) { state.textModeHook = hook; }
 
+const ProgramMessages& Messages() { return state.messages; }
+
 }  // namespace detail
+
+void StartProgram(const ProgramMessages& messages) {
+  detail::CatchQuitSignals();
+  OpenStandardDescriptors();
+  std::signal(SIGPIPE, SIG_IGN);
+  state.messages = messages;
+}
 
 void StartHeadlessBackend(HeadlessOptions options) {
   detail::ClearBackend();
@@ -203,6 +282,7 @@ void StartHeadlessBackend(HeadlessOptions options) {
 
 void ResetPlatformState() {
   ResetTextScreenState();
+  state.messages = {};
   StartHeadlessBackend({});
 }
 
@@ -241,8 +321,7 @@ void SetVideoMode(uint8_t mode) {
     LoadDefaultPalette();
     std::string error;
     if (!CurrentBackend().OpenDisplay(&error)) {
-      std::fprintf(stderr, "%s%s\n", PlatformMessageText(PlatformMessage::kCannotOpenWindow),
-                   error.c_str());
+      std::fprintf(stderr, "%s%s\n", state.messages.cannotOpenWindow, error.c_str());
       Exit(1);
     }
     state.videoMode = mode;
@@ -253,7 +332,7 @@ void SetVideoMode(uint8_t mode) {
   state.videoMode = mode;
 }
 
-void WaitRetrace() { CurrentBackend().WaitRetrace(); }
+void WaitRetrace() { WaitForClock(detail::NextRetraceStart(ClockMicros())); }
 
 void FrameDone(uint32_t tick, int32_t showTime) { CurrentBackend().FrameDone(tick, showTime); }
 
@@ -279,15 +358,33 @@ uint8_t ReadKey() {
 
 bool QuitRequested() { return state.quitRequested.load(); }
 
-int64_t TimeOfDayMicros() { return CurrentBackend().TimeOfDayMicros(); }
+int64_t TimeOfDayMicros() { return state.startTimeOfDay + ClockMicros(); }
 
 int32_t TimeOfDayHundredths() {
   return static_cast<int32_t>((TimeOfDayMicros() / 10000) % (kDayMicros / 10000));
 }
 
-void IdleUntil(int64_t todMicros) { CurrentBackend().IdleUntil(todMicros); }
+void IdleUntil(int64_t todMicros) {
+  CurrentBackend();  // the clock's start comes with the backend
+  WaitForClock(todMicros - state.startTimeOfDay);
+}
 
-void Pause(int ms) { CurrentBackend().Pause(ms); }
+void Pause(int ms) { WaitForClock(ClockMicros() + int64_t{ms} * 1000); }
+
+void HoldClock() {
+  if (state.heldAt < 0) state.heldAt = CurrentBackend().MonotonicMicros();
+}
+
+void ReleaseClock() {
+  if (state.heldAt < 0) return;
+  const int64_t heldFor = CurrentBackend().MonotonicMicros() - state.heldAt;
+  state.heldAt = -1;
+  LeaveOutTime(heldFor);
+}
+
+void LeaveOutTime(int64_t micros) {
+  if (micros > 0) state.leftOutMicros += micros;
+}
 
 void MarkClockStart(int64_t clockStartHundredths) {
   state.clockStartHundredths = clockStartHundredths;
@@ -332,19 +429,12 @@ void Exit(int code) {
   StopBackend();
   // Losing the display is a failure, also when the show then ended in order.
   if (state.displayLost.load() && code == 0) {
-    ConsoleLine(PlatformMessageText(PlatformMessage::kDisplayLost));
+    ConsoleLine(state.messages.displayLost);
     code = 1;
   }
   if (state.throwOnExit) throw ProgramExit{code};
   std::fflush(nullptr);
   std::exit(code);
-}
-
-const char* PlatformMessageText(PlatformMessage message) {
-  for (const PlatformMessageRow& row : kPlatformMessages) {
-    if (row.id == message) return row.text;
-  }
-  return "";
 }
 
 bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) {
