@@ -43,6 +43,16 @@ constexpr uint8_t kHueSteps[24][3] = {
     {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4},
 };
 
+// What the program thread's clock readings keep to find a stop of the process.
+struct StopWatch {
+  int64_t lastReading = -1;
+  int64_t sleepEnd = -1;  // the moment the last sleep of a wait was to end
+  int64_t jump = 0;       // the largest recent jump beyond the last reading and sleep, and when
+  int64_t jumpSeenAt = 0;
+  uint32_t continuationsSeen = 0;
+  int64_t continuedSeenAt = -1;  // a continuation not yet paired with its jump
+};
+
 // Everything the shared routines keep between calls.
 struct PlatformState {
   std::unique_ptr<detail::Backend> backend;  // made on first use when none was started
@@ -70,14 +80,19 @@ struct PlatformState {
   int64_t startTimeOfDay = 0;
   int64_t leftOutMicros = 0;
   int64_t heldAt = -1;  // the monotonic reading at HoldClock, -1 when not held
+  StopWatch stopWatch;
+  std::atomic<uint32_t> continuations{0};  // counted by the SIGCONT handler
 
   ProgramMessages messages;
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
 // A far-off wait sleeps in slices of this, so that a quit request (a closed window, a signal, the
 // page) cuts it short and the program ends in order.
 constexpr int64_t kQuitCheckMicros = 20000;
+// A continuation and the jump of the clock it explains are seen within this of each other.
+constexpr int64_t kStopPairingMicros = 100000;
 
 PlatformState state;
 
@@ -87,11 +102,53 @@ void InstallBackend(std::unique_ptr<detail::Backend> backend) {
   state.startTimeOfDay = state.backend->StartTimeOfDayMicros();
   state.leftOutMicros = 0;
   state.heldAt = -1;
+  state.stopWatch = {};
+  state.stopWatch.continuationsSeen = state.continuations.load();
 }
 
 detail::Backend& CurrentBackend() {
   if (!state.backend) InstallBackend(detail::MakeHeadlessBackend({}));
   return *state.backend;
+}
+
+// Reads the backend's monotonic clock (on the program thread, which alone reads it) and leaves
+// out a stop of the process. While the process is stopped no thread runs, the song's neither,
+// so the stopped time is no time for the show. A stop shows as a jump of the clock between two
+// readings beyond the end of the sleep between them, and SIGCONT says that the jump was a stop
+// and not a long step of the program itself, which the song played through. SIGCONT alone gives
+// no start, and the jump alone no cause; the two are seen close together, in either order.
+int64_t ReadMonotonic() {
+  const int64_t reading = CurrentBackend().MonotonicMicros();
+  StopWatch& watch = state.stopWatch;
+  const uint32_t continuations = state.continuations.load();
+  if (state.heldAt >= 0) {
+    // A held clock leaves out the whole stretch already.
+    watch = {};
+    watch.continuationsSeen = continuations;
+    return reading;
+  }
+  if (watch.lastReading >= 0) {
+    const int64_t jump = reading - std::max(watch.lastReading, watch.sleepEnd);
+    if (jump > watch.jump || reading - watch.jumpSeenAt > kStopPairingMicros) {
+      watch.jump = jump;
+      watch.jumpSeenAt = reading;
+    }
+  }
+  watch.lastReading = reading;
+  if (continuations != watch.continuationsSeen) {
+    watch.continuationsSeen = continuations;
+    watch.continuedSeenAt = reading;
+  }
+  if (watch.continuedSeenAt >= 0) {
+    if (watch.jump > 0 && reading - watch.jumpSeenAt <= kStopPairingMicros) {
+      state.leftOutMicros += watch.jump;
+      watch.jump = 0;
+      watch.continuedSeenAt = -1;
+    } else if (reading - watch.continuedSeenAt > kStopPairingMicros) {
+      watch.continuedSeenAt = -1;
+    }
+  }
+  return reading;
 }
 
 // The clock's microseconds since the backend started, less the time left out, at a monotonic
@@ -101,17 +158,18 @@ int64_t ClockMicrosAt(int64_t reading) {
   return reading - state.clockOrigin - state.leftOutMicros;
 }
 
-int64_t ClockMicros() { return ClockMicrosAt(CurrentBackend().MonotonicMicros()); }
+int64_t ClockMicros() { return ClockMicrosAt(ReadMonotonic()); }
 
 // Waits until the clock reaches moment (ClockMicros), in slices that end early on a quit request.
 // A held clock does not move, so the wait goes on, slice by slice, until it is released.
 void WaitForClock(int64_t moment) {
   detail::Backend& backend = CurrentBackend();
   for (;;) {
-    const int64_t reading = backend.MonotonicMicros();
+    const int64_t reading = ReadMonotonic();
     const int64_t now = ClockMicrosAt(reading);
     if (now >= moment || state.quitRequested.load()) return;
-    backend.SleepUntil(reading + std::min(moment - now, kQuitCheckMicros));
+    state.stopWatch.sleepEnd = reading + std::min(moment - now, kQuitCheckMicros);
+    backend.SleepUntil(state.stopWatch.sleepEnd);
   }
 }
 
@@ -133,6 +191,8 @@ void LoadDefaultPalette() {
 
 void OnQuitSignal(int) { state.quitRequested.store(true); }
 
+void OnContinue(int) { state.continuations.fetch_add(1); }
+
 // The program's own thread: the only one that may close the window and the audio, as both wait
 // for their threads.
 bool OnProgramThread() { return gettid() == getpid(); }
@@ -147,9 +207,20 @@ bool OnProgramThread() { return gettid() == getpid(); }
   std::_Exit(kOutOfMemoryExitCode);
 }
 
+// SIGCONT marks the end of a stop, for the clock (ReadMonotonic). It restarts what it
+// interrupts: a continued program goes on as it was.
+void WatchForContinue() {
+  struct sigaction action {};
+  action.sa_handler = OnContinue;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, nullptr);
+}
+
 void InstallProcessHandlers() {
   std::set_new_handler([] { OutOfMemory(); });
   detail::CatchQuitSignals();
+  WatchForContinue();
 }
 
 // A descriptor of 0 to 2 that is closed is opened onto /dev/null, which takes the lowest free
@@ -207,7 +278,8 @@ void ClearBackend() {
     std::lock_guard lock(state.keyMutex);
     state.keyBuffer.clear();
   }
-  state.quitRequested.store(false);
+  // A quit request stays: a signal that came before the window or the dialog ends the program
+  // as one that comes after.
   state.displayLost.store(false);
   state.clockStartHundredths = -1;
 }
@@ -268,6 +340,7 @@ const ProgramMessages& Messages() { return state.messages; }
 
 void StartProgram(const ProgramMessages& messages) {
   detail::CatchQuitSignals();
+  WatchForContinue();
   OpenStandardDescriptors();
   std::signal(SIGPIPE, SIG_IGN);
   state.messages = messages;
@@ -283,6 +356,7 @@ void StartHeadlessBackend(HeadlessOptions options) {
 void ResetPlatformState() {
   ResetTextScreenState();
   state.messages = {};
+  state.quitRequested.store(false);
   StartHeadlessBackend({});
 }
 
@@ -372,12 +446,12 @@ void IdleUntil(int64_t todMicros) {
 void Pause(int ms) { WaitForClock(ClockMicros() + int64_t{ms} * 1000); }
 
 void HoldClock() {
-  if (state.heldAt < 0) state.heldAt = CurrentBackend().MonotonicMicros();
+  if (state.heldAt < 0) state.heldAt = ReadMonotonic();
 }
 
 void ReleaseClock() {
   if (state.heldAt < 0) return;
-  const int64_t heldFor = CurrentBackend().MonotonicMicros() - state.heldAt;
+  const int64_t heldFor = ReadMonotonic() - state.heldAt;
   state.heldAt = -1;
   LeaveOutTime(heldFor);
 }
