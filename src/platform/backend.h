@@ -1,8 +1,10 @@
 // What a backend must provide. The shared routines (platform.cpp) keep page 0, the DAC, the video
 // mode, the key buffer and the quit flag, and hand the rest to the current Backend. A backend
 // build provides:
-//   - a Backend (below): clock, idle and retrace waits, pause, the end of a frame, key polling,
-//     opening and closing the display, and the audio output;
+//   - a Backend (below): how to sleep (and, where it has its own, the clock), the end of a
+//     frame, key polling, opening and closing the display, and the audio output. The time of
+//     day, the waits in slices that watch for a quit request, the retrace times and the time
+//     left out of the clock are the shared routines' (platform.cpp);
 //   - StartWindowBackend and StartConsoleBackend (platform.h): each calls ClearBackend, makes its
 //     Backend and hands it to UseBackend;
 //   - MakeHostAudio: the host's audio output, also used by the headless backend with hostAudio;
@@ -63,13 +65,14 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Time of day in microseconds, not wrapped at midnight.
-  virtual int64_t TimeOfDayMicros() = 0;
-  // The idle step of a busy wait whose condition becomes true at todMicros.
-  virtual void IdleUntil(int64_t todMicros) = 0;
-  // Returns at the start of the next retrace (NextRetraceStart).
-  virtual void WaitRetrace() = 0;
-  virtual void Pause(int ms) = 0;
+  // The clock the shared routines build the time of day on: a monotonic reading in microseconds
+  // from any origin, and the local time of day when the backend starts. By default the host's
+  // own (steady_clock, the local time); the headless backend keeps a virtual one.
+  virtual int64_t MonotonicMicros();
+  virtual int64_t StartTimeOfDayMicros();
+  // Sleeps until MonotonicMicros() reaches moment, or returns earlier: the shared waits call it
+  // again until their moment has come. By default a sleep of the calling thread.
+  virtual void SleepUntil(int64_t monotonicMoment);
 
   // A frame tick with nothing to pace by.
   virtual void UnpacedFrame() = 0;
@@ -126,8 +129,7 @@ void ClearBackend();
 // Makes backend the current one and installs the signal and out-of-memory handlers.
 void UseBackend(std::unique_ptr<Backend> backend);
 
-// ---- The host process (host_posix.cpp, host_windows.cpp) ------------------------------------
-
+// The host process, in host_posix.cpp or host_windows.cpp:
 // Makes each of kQuitSignals a quit request (QuitRequested), without restarting a waiting read;
 // on Windows also the console's Ctrl+C, Ctrl+Break and close events.
 void CatchQuitSignals();
@@ -138,6 +140,12 @@ FILE* OpenConsoleForWrite();
 std::tm LocalTime(std::time_t seconds);
 // Makes the backend's sleeps end close to the moment asked for.
 void UseFineSleeps();
+// Counts the end of a stop of the process (CountContinuation), where the host can stop one.
+void WatchForContinue();
+// Opens each of descriptors 0 to 2 that is closed onto the null device.
+void OpenStandardDescriptors();
+// A write to a pipe whose reader is gone fails instead of ending the process.
+void IgnoreBrokenPipes();
 
 // What changed on screen since the last call; both true after a reset. A backend takes it at the
 // end of each frame.
@@ -149,6 +157,8 @@ ScreenChanges TakeScreenChanges();
 
 void PushKey(uint8_t code);
 void RequestQuit();
+// The process went on after a stop; safe in a signal handler.
+void CountContinuation();
 // The display went away (the connection or the window): a quit request whose orderly end exits
 // with 1 and the line kDisplayLost. Only sets atomics, so any thread or an error handler may call it.
 void LoseDisplay();
@@ -156,9 +166,12 @@ bool DisplayLost();
 int64_t ClockStartHundredths();  // as given to MarkClockStart; -1 before
 bool ClockStarted();
 
-// Retrace k (k >= 1) starts at floor(k * 1e6 / 70.086) us after the backend started; this gives
-// the first start strictly after sinceStart.
+// Retrace k (k >= 1) starts at floor(k * 1e6 / 70.086) us of the clock after the backend
+// started; this gives the first start strictly after sinceStart.
 int64_t NextRetraceStart(int64_t sinceStartMicros);
+
+// The lines the program gave StartProgram, for the backends that write them.
+const ProgramMessages& Messages();
 
 // A routine that SetVideoMode(3) and Exit run first: the text screen's terminal registers its
 // shutdown here, so that an error line is written on a restored terminal. nullptr removes it.

@@ -1,8 +1,10 @@
 // The host process on Windows: the console's Ctrl+C, Ctrl+Break and close events and the C
-// signals as quit requests, which thread is the program's own, the console, the local time and
-// the sleep precision.
+// signals as quit requests, the standard descriptors, which thread is the program's own, the
+// console, the local time and the sleep precision.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <mmsystem.h>
 
 #include <csignal>
@@ -62,5 +64,22 @@ std::tm LocalTime(std::time_t seconds) {
 
 // Without this a sleep lasts to the next 15.6 ms tick of the system timer.
 void UseFineSleeps() { timeBeginPeriod(1); }
+
+// Windows does not stop a process as SIGSTOP does; a suspended one is a debugger's doing.
+void WatchForContinue() {}
+
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (_get_osfhandle(fd) != -1) continue;
+    const int opened = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      _dup2(opened, fd);
+      _close(opened);
+    }
+  }
+}
+
+// A write to a pipe whose reader is gone fails on Windows; there is no signal to ignore.
+void IgnoreBrokenPipes() {}
 
 }  // namespace platform::detail

@@ -84,7 +84,7 @@ void DrawTooSmall() {
   ClearScreen();
   ShowCursor(false);
   const SMALL_RECT window = VisibleWindow();
-  const char* text = PlatformMessageText(PlatformMessage::kTerminalTooSmall);
+  const char* text = Messages().terminalTooSmall;
   DWORD written = 0;
   WriteConsoleOutputCharacterA(state.screen, text, static_cast<DWORD>(std::strlen(text)),
                                COORD{window.Left, window.Top}, &written);
@@ -127,7 +127,7 @@ bool TerminalStart(std::string* error) {
   DWORD outputMode = 0;
   if (!GetConsoleMode(state.input, &state.savedInputMode) ||
       !GetConsoleMode(state.userScreen, &outputMode)) {
-    if (error) *error = PlatformMessageText(PlatformMessage::kNeedsTerminal);
+    if (error) *error = Messages().needsTerminal;
     return false;
   }
   state.screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
@@ -136,7 +136,7 @@ bool TerminalStart(std::string* error) {
   if (state.screen == INVALID_HANDLE_VALUE || !SetConsoleActiveScreenBuffer(state.screen)) {
     if (state.screen != INVALID_HANDLE_VALUE) CloseHandle(state.screen);
     state.screen = INVALID_HANDLE_VALUE;
-    if (error) *error = PlatformMessageText(PlatformMessage::kNeedsAddressableTerminal);
+    if (error) *error = Messages().needsAddressableTerminal;
     return false;
   }
   state.active = true;
