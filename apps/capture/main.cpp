@@ -20,7 +20,7 @@
 #include "platform/platform.h"
 #include "show/show.h"
 #include "soundsystem/soundsystem.h"
-#include "trace.h"
+#include "trace/trace.h"
 #include "video.h"
 
 namespace {
