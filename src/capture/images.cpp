@@ -146,7 +146,10 @@ bool WritePngFile(const std::string& path, std::string_view role, const RgbImage
                   std::string* error) {
   OutputFile file;
   if (!file.Open(path, role, error)) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // libpng's errors come back here and make one line of ours; it prints nothing itself.
+  png_structp png = png_create_write_struct(
+      PNG_LIBPNG_VER_STRING, nullptr, [](png_structp failed, png_const_charp) { png_longjmp(failed, 1); },
+      [](png_structp, png_const_charp) {});
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
     // libpng's own writes end here too when the file system refuses them.
