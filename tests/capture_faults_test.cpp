@@ -73,7 +73,9 @@ std::vector<std::string> ProcessesIn(const fs::path& directory) {
   return found;
 }
 
-size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+size_t Lines(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
@@ -104,12 +106,12 @@ TEST_F(CaptureFaultsTest, ASignalDuringTheEncodingEndsItInOrder) {
     int signalNumber;
     bool toGroup;
   };
-  for (const Case& c : {Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGINT, false},
-                        Case{SIGTERM, false}}) {
+  for (const Case& c :
+       {Case{SIGTERM, true}, Case{SIGHUP, true}, Case{SIGINT, false}, Case{SIGTERM, false}}) {
     SCOPED_TRACE(std::string(strsignal(c.signalNumber)) + (c.toGroup ? " to the group" : ""));
     WriteText(dir_.path / "show.mp4", kEarlier);
-    const pid_t pid = StartCapture(dir_.path, {"--quiet", "--until", "6000", "--jobs", "2",
-                                               "--video", "show.mp4"});
+    const pid_t pid = StartCapture(
+        dir_.path, {"--quiet", "--until", "6000", "--jobs", "2", "--video", "show.mp4"});
     // The signal comes once the first segment is being encoded.
     const fs::path segment = dir_.path / (".capture-" + std::to_string(pid) + ".video.000");
     int status = 0;
@@ -137,12 +139,11 @@ TEST_F(CaptureFaultsTest, ASignalDuringTheEncodingEndsItInOrder) {
 TEST_F(CaptureFaultsTest, TwoVideoRunsToOneNameLeaveAWholeFile) {
   const fs::path other = dir_.path / "other";
   fs::create_directory(other);
-  const pid_t first = StartCapture(dir_.path, {"/M", "--quiet", "--until", "3000", "--jobs", "3",
-                                               "--video", "same.mp4"});
+  const pid_t first = StartCapture(
+      dir_.path, {"/M", "--quiet", "--until", "3000", "--jobs", "3", "--video", "same.mp4"});
   // The second writes its messages elsewhere, to the same video.
-  const pid_t second =
-      StartCapture(other, {"/M", "--quiet", "--until", "3000", "--jobs", "3", "--video",
-                           (dir_.path / "same.mp4").string()});
+  const pid_t second = StartCapture(other, {"/M", "--quiet", "--until", "3000", "--jobs", "3",
+                                            "--video", (dir_.path / "same.mp4").string()});
   EXPECT_EQ(ExitCode(first), 0) << ReadText(dir_.path / "err.txt");
   EXPECT_EQ(ExitCode(second), 0) << ReadText(other / "err.txt");
   EXPECT_EQ(Decoded(dir_.path / "same.mp4"), "");
@@ -211,7 +212,8 @@ class FullDisk {
     if (!mounted) return;
     FILE* filler = std::fopen((path / "filler").c_str(), "wb");
     const std::vector<char> block(4096, 'x');
-    while (filler != nullptr && std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
+    while (filler != nullptr &&
+           std::fwrite(block.data(), 1, block.size(), filler) == block.size() &&
            std::fflush(filler) == 0) {
     }
     if (filler != nullptr) std::fclose(filler);
@@ -243,8 +245,7 @@ TEST_F(CaptureFaultsTest, AFullFileSystemLeavesTheEarlierOutputAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options);
     const CommandResult run = RunCommand("cd '" + dir_.path.string() + "' && " + disk.Limit() +
-                                         "exec '" + kCapture + "' /M --quiet " +
-                                         c.options);
+                                         "exec '" + kCapture + "' /M --quiet " + c.options);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_EQ(Lines(run.output), 1u) << run.output;
     EXPECT_NE(run.output.find(disk.Reason()), std::string::npos) << run.output;
@@ -259,7 +260,8 @@ std::string GoldenTrace(const char* name) {
   if (file == nullptr) return text;
   char buffer[1 << 16];
   int got = 0;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  while ((got = gzread(file, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<size_t>(got));
   gzclose(file);
   return text;
 }
@@ -268,8 +270,8 @@ std::string GoldenTrace(const char* name) {
 // whole trace.
 TEST_F(CaptureFaultsTest, AClosedPipeForTheMessagesCostsOnlyTheMessages) {
   WriteText(dir_.path / "run.sh", "'" + kCapture +
-                                     "' /M --trace run.trace 2>&1 | head -n 1\n"
-                                     "exit ${PIPESTATUS[0]}\n");
+                                      "' /M --trace run.trace 2>&1 | head -n 1\n"
+                                      "exit ${PIPESTATUS[0]}\n");
   const CommandResult run = RunCommand("cd '" + dir_.path.string() + "' && bash run.sh");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(Lines(run.output), 1u) << run.output;

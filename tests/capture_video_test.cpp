@@ -4,25 +4,25 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <span>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "capture/images.h"
-#include "platform/platform.h"
+#include "capture/yuv.h"
 #include "content/content.h"
+#include "platform/platform.h"
 #include "show/show.h"
 #include "show/words.h"
 #include "support/content.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/program_state.h"
-#include "capture/yuv.h"
 
 namespace {
 
@@ -320,11 +320,12 @@ TEST_F(CaptureVideoTest, VideoCarriesTheWordsAndChaptersOfItsMinute) {
     const char* options;
     const char* codec;
   };
-  for (const Case& c : {Case{"x.mp4", "", "mov_text"}, Case{"x.mkv", "--scale 1", "subrip"},
-                        Case{"x.webm", "--scale 1", "webvtt"}, Case{"x.mov", "--scale 1", "mov_text"}}) {
+  for (const Case& c :
+       {Case{"x.mp4", "", "mov_text"}, Case{"x.mkv", "--scale 1", "subrip"},
+        Case{"x.webm", "--scale 1", "webvtt"}, Case{"x.mov", "--scale 1", "mov_text"}}) {
     SCOPED_TRACE(c.name);
-    const Result result = Capture(std::string("/M --jobs 4 --until 6000 --subtitles x.vtt ") + c.options +
-                                  " --video " + c.name);
+    const Result result = Capture(std::string("/M --jobs 4 --until 6000 --subtitles x.vtt ") +
+                                  c.options + " --video " + c.name);
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_NE(Probe("-show_entries stream=codec_name", c.name).find(c.codec), std::string::npos);
     // The track, read back as WebVTT, holds the same lines as --subtitles wrote.

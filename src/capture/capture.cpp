@@ -80,8 +80,7 @@ class Recorder {
     if (until >= 0 && frame.showTime >= until) stopped = true;
   }
   void OnTimelineCall(int step, const std::string& call) {
-    for (const std::unique_ptr<CaptureOutput>& output : outputs)
-      output->OnTimelineCall(step, call);
+    for (const std::unique_ptr<CaptureOutput>& output : outputs) output->OnTimelineCall(step, call);
   }
   void Done() { progress.Done(frames, lastShowTime); }
 
@@ -142,8 +141,8 @@ std::string NotReached(const CaptureOptions& options,
   if (options.until >= 0 && end.lastShowTime < options.until)
     add("--until " + std::to_string(options.until));
   if (missed.empty()) return missed;
-  return "the show ended at ShowTime " + std::to_string(end.lastShowTime) +
-         ", before it reached " + missed;
+  return "the show ended at ShowTime " + std::to_string(end.lastShowTime) + ", before it reached " +
+         missed;
 }
 
 void AbandonAll(const std::vector<std::unique_ptr<CaptureOutput>>& outputs) {
@@ -159,10 +158,10 @@ int Capture(CaptureOptions options) {
   options.pngTimes.erase(std::unique(options.pngTimes.begin(), options.pngTimes.end()),
                          options.pngTimes.end());
   // Each of the video's segments runs the show again as this run does, into a hook of its own.
-  const CaptureContext context{
-      options, SizesFor(options), [&options](std::function<void(const platform::Frame&)> hook) {
-        return RunShowHeadless(options, std::move(hook));
-      }};
+  const CaptureContext context{options, SizesFor(options),
+                               [&options](std::function<void(const platform::Frame&)> hook) {
+                                 return RunShowHeadless(options, std::move(hook));
+                               }};
   std::vector<std::unique_ptr<CaptureOutput>> outputs = MakeOutputs(context);
   std::string error;
   for (const std::unique_ptr<CaptureOutput>& output : outputs) {
