@@ -93,14 +93,17 @@ trace_equals_golden() {
 stills_equal_linux() {
   local run times=500,3300,12000,30000
   run=$(fresh_run_folder stills) || return 1
-  (cd "$run" && wine capture.exe /M --quiet --png-at "$times" --out windows --scale 2) ||
+  mkdir -p "$run/windows" "$run/linux"
+  (cd "$run" && wine capture.exe /M --quiet --png-at "$times" --out windows --scale 2 \
+    --contact-sheet windows/sheet.png --subtitles windows/words.vtt) ||
     { echo "capture.exe: exit code $?"; return 1; }
-  (cd "$run" && "$host/capture" /M --quiet --png-at "$times" --out linux --scale 2) ||
+  (cd "$run" && "$host/capture" /M --quiet --png-at "$times" --out linux --scale 2 \
+    --contact-sheet linux/sheet.png --subtitles linux/words.vtt) ||
     { echo "capture: exit code $?"; return 1; }
   local count
   count=$(find "$run/linux" -name '*.png' | wc -l)
-  [ "$count" -eq 4 ] || { echo "$count stills from Linux, not 4"; return 1; }
-  diff -r "$run/linux" "$run/windows" || { echo "the stills differ"; return 1; }
+  [ "$count" -eq 5 ] || { echo "$count pictures from Linux, not 4 stills and a sheet"; return 1; }
+  diff -r "$run/linux" "$run/windows" || { echo "the stills, sheet or subtitles differ"; return 1; }
 }
 
 missing_ffmpeg_line() {
@@ -166,6 +169,23 @@ show_plays_the_song() {
     { echo "the sound written is silence"; return 1; }
 }
 
+# Ctrl+C in the console the show was started from is the console's quit event.
+show_ends_on_ctrl_c() {
+  local run session
+  run=$(fresh_run_folder ctrl-c) || return 1
+  session=c$RANDOM
+  tmux -S "$tmux_socket" new-session -d -s "$session" -x 80 -y 25 -c "$run" \
+    "wine show.exe /M; echo exit=\$?; sleep 60" || return 1
+  wait_until '[ -n "$(show_window)" ]' 30 || { echo "no window"; return 1; }
+  sleep 1
+  tmux -S "$tmux_socket" send-keys -t "$session" C-c
+  wait_until "tmux -S '$tmux_socket' capture-pane -p -t '$session' | grep -q 'exit='" 20 ||
+    { echo "Ctrl+C did not end the show"; return 1; }
+  tmux -S "$tmux_socket" capture-pane -p -t "$session" | grep -q 'exit=0' ||
+    { echo "not exit code 0:"; tmux -S "$tmux_socket" capture-pane -p -t "$session"; return 1; }
+  tmux -S "$tmux_socket" kill-session -t "$session"
+}
+
 # Runs a setup program in an 80x25 tmux pane in folder, types the keys one by one, and waits
 # for it to end; the pane then shows exit=N.
 run_setup_in_tmux() {
@@ -227,10 +247,11 @@ start_display
 start_wine
 echo "test-windows: wine $(wine --version) on display $DISPLAY, prefix ready in $((SECONDS - start)) s"
 check "capture.exe /M /F --trace equals the golden trace (and the fixtime one)" trace_equals_golden
-check "capture.exe stills equal the Linux stills" stills_equal_linux
+check "capture.exe stills, contact sheet and subtitles equal the Linux ones" stills_equal_linux
 check "capture.exe --video without ffmpeg.exe says so in one line" missing_ffmpeg_line
 check "show.exe /M shows the title, Esc ends it with exit code 0" show_window_title_and_escape
 check "show.exe plays the song into SDL's disk audio" show_plays_the_song
+check "Ctrl+C in its console ends show.exe in order, exit code 0" show_ends_on_ctrl_c
 check "setup.exe writes the same MIDAS.CFG as setup for the same keys" setup_writes_the_same_bytes
 check "the installer installs and uninstalls silently" installer_installs_and_uninstalls
 echo "windows tests: $passed passed, $failed failed ($((SECONDS - start)) s)"

@@ -152,8 +152,11 @@ void AbandonAll(const std::vector<std::unique_ptr<CaptureOutput>>& outputs) {
 }  // namespace
 
 int Capture(CaptureOptions options) {
-  // A closed pipe or terminal on standard error must only cost the messages.
+  // A closed pipe or terminal on standard error must only cost the messages (where a write to
+  // one raises a signal at all).
+#ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   std::sort(options.pngTimes.begin(), options.pngTimes.end());
   options.pngTimes.erase(std::unique(options.pngTimes.begin(), options.pngTimes.end()),
                          options.pngTimes.end());

@@ -17,7 +17,8 @@ void Say(const char* format, ...) {
   size_t left = std::min(static_cast<size_t>(length), sizeof line - 1);
   const char* next = line;
   while (left > 0) {
-    const ssize_t written = write(2, next, left);
+    // At most a line's length, which every system's write takes.
+    const ssize_t written = write(2, next, static_cast<unsigned>(left));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;  // dropped: nobody reads it any more
     next += written;

@@ -1,12 +1,13 @@
 #include "capture/output_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -46,12 +47,9 @@ bool OutputFile::Open(const std::string& finalPath, std::string_view role, std::
   path = finalPath;
   temporary = TemporaryNameBeside(finalPath, role);
   // A file left under this name can only be from a run that died with this process id.
-  const int fd =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd >= 0) file = fdopen(fd, "wb");
+  file = platform::CreateForWrite(temporary);
   if (file == nullptr) {
     *error = CannotWrite(path, errno);
-    if (fd >= 0) close(fd);
     std::remove(temporary.c_str());
     temporary.clear();
     return false;
@@ -73,7 +71,7 @@ bool OutputFile::Commit(std::string* error) {
   const int closed = std::fclose(file);
   file = nullptr;
   if (closed != 0) WriteFailed();
-  if (writeError == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) WriteFailed();
+  if (writeError == 0 && !platform::RenameReplacing(temporary, path)) WriteFailed();
   if (writeError != 0) {
     *error = CannotWrite(path, writeError);
     Abandon();

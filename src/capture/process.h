@@ -20,6 +20,8 @@ struct ChildProcess {
 // write to a vanished child fail instead of ending the process.
 void BecomeSupervisor();
 bool ProgramOnPath(const char* name);
+// The file that runs the program name: name itself, or name.exe on Windows.
+std::string ProgramFile(const char* name);
 // Starts argv[0], found on PATH; false with one line.
 bool StartProgram(const std::vector<std::string>& argv, ChildProcess* child, std::string* error);
 // Runs job in a copy of this process that ends with job's exit code, and ends at once when this
@@ -47,3 +49,5 @@ std::string ReadToEnd(int fd, size_t limit);
 bool WaitReadable(int fd, int timeoutMs);
 // What one read gives now, at most limit bytes; empty at end of file.
 std::string ReadSome(int fd, size_t limit);
+// What fd holds already, at most limit bytes, without waiting for more.
+std::string ReadWaiting(int fd, size_t limit);

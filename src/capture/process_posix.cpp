@@ -57,6 +57,8 @@ bool ProgramOnPath(const char* name) {
   }
 }
 
+std::string ProgramFile(const char* name) { return name; }
+
 bool MakePipe(int fds[2], std::string* error) {
   if (pipe2(fds, O_CLOEXEC) == 0) return true;
   *error = Reason("cannot make a pipe: ", errno);
@@ -217,4 +219,9 @@ std::string ReadSome(int fd, size_t limit) {
   } while (n < 0 && errno == EINTR);
   text.resize(n > 0 ? static_cast<size_t>(n) : 0);
   return text;
+}
+
+std::string ReadWaiting(int fd, size_t limit) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return ReadSome(fd, limit);
 }

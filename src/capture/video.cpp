@@ -1,6 +1,5 @@
 #include "capture/video.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,8 +206,7 @@ std::string EncodeAndJoin(const VideoSettings& settings, const VideoFiles& files
     close(reports[1]);
     reports[1] = -1;
     // Jobs that failed wrote their line before they ended, so it is there to read.
-    fcntl(reports[0], F_SETFL, O_NONBLOCK);
-    error = ReadSome(reports[0], kMessageLimit);
+    error = ReadWaiting(reports[0], kMessageLimit);
     error.resize(std::min(error.size(), error.find('\n')));
     if (error.empty()) error = "an encoder stopped unexpectedly";
     for (const auto& other : running) Stop(ChildProcess{other.first});
@@ -342,7 +340,7 @@ bool VideoWriter::Open(const VideoSettings& videoSettings, ShowRun runShow, std:
   }
   if (!CheckOutputPath(settings.path, error)) return false;
   if (!ProgramOnPath("ffmpeg")) {
-    *error = std::string("cannot run ffmpeg: ") + std::strerror(ENOENT);
+    *error = "cannot run " + ProgramFile("ffmpeg") + ": " + std::strerror(ENOENT);
     return false;
   }
   BecomeSupervisor();
@@ -416,7 +414,7 @@ bool VideoWriter::Finish(int64_t frameCount, const std::string& subtitles,
   std::string ended;
   const bool encoded = WaitFor(&encoder, &ended) && result == "ok";
   files->RemoveParts(segments);
-  if (encoded && std::rename(files->joined.c_str(), settings.path.c_str()) == 0) {
+  if (encoded && platform::RenameReplacing(files->joined, settings.path)) {
     progress.Finish(frameCount);
     files.reset();
     CloseFd(&resultFd);

@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <memory>
 #include <string>
@@ -153,6 +156,29 @@ FileError CloseWrittenFile(WrittenFile* file) {
   }
   if (result != FileError::kNone || file->failed) DeleteFileA(file->temporaryPath.c_str());
   return result;
+}
+
+FILE* CreateForWrite(const std::string& path) {
+  // Not inherited, so that an ffmpeg started meanwhile cannot keep the file open.
+  const int descriptor = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY |
+                                                 _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  if (descriptor < 0) return nullptr;
+  FILE* file = _fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    _close(descriptor);
+    errno = error;
+  }
+  return file;
+}
+
+// A plain rename on Windows refuses to replace a file.
+bool RenameReplacing(const std::string& from, const std::string& to) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+  return false;
 }
 
 }  // namespace platform

@@ -170,6 +170,11 @@ WrittenFile* OpenForWrite(const std::string& name, FileError* error);
 FileError WriteToFile(WrittenFile* file, const void* bytes, size_t count);
 // Flushes, puts the copy in place and frees file; the first failure on the way.
 FileError CloseWrittenFile(WrittenFile* file);
+// Creates (or empties) path for writing, never through a symbolic link and never inherited by a
+// program the process starts; nullptr with errno set on failure.
+FILE* CreateForWrite(const std::string& path);
+// Renames from to to, replacing a file there; false with errno set on failure.
+bool RenameReplacing(const std::string& from, const std::string& to);
 
 // ---- Command line ---------------------------------------------------------------------------
 
