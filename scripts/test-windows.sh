@@ -119,6 +119,29 @@ missing_ffmpeg_line() {
   [ ! -e "$run/show.mp4" ] || { echo "a video was left"; return 1; }
 }
 
+# A stand-in ffmpeg (tests/windows/fake_ffmpeg.c) logs what each of its runs was fed: the
+# Windows encoders, fresh runs of capture.exe, must feed it the same segments as the Linux ones.
+video_segments_equal_linux() {
+  local run tools=$work/ffmpeg
+  run=$(fresh_run_folder video-segments) || return 1
+  mkdir -p "$tools/linux" "$tools/windows" "$run/linux"
+  gcc -O2 -o "$tools/linux/ffmpeg" tests/windows/fake_ffmpeg.c &&
+    x86_64-w64-mingw32-gcc-posix -O2 -static -o "$tools/windows/ffmpeg.exe" \
+      tests/windows/fake_ffmpeg.c || { echo "cannot build the stand-in ffmpeg"; return 1; }
+  (cd "$run" && WINEPATH="$(winepath -w "$tools/windows")" \
+    wine capture.exe --quiet --until 3000 --jobs 2 --video show.mp4) ||
+    { echo "capture.exe: exit code $?"; return 1; }
+  (cd "$run/linux" && cp ../*.pcx ../*.MOD ../*.CFG ../*.dat ../*.256 . &&
+    PATH="$tools/linux:$PATH" "$host/capture" --quiet --until 3000 --jobs 2 --video show.mp4) ||
+    { echo "capture: exit code $?"; return 1; }
+  [ -s "$run/show.mp4" ] || { echo "no video was put in place"; return 1; }
+  [ -z "$(find "$run" -maxdepth 1 -name '.capture-*')" ] || { echo "temporary files were left"; return 1; }
+  [ "$(wc -l <"$run/linux/ffmpeg.log")" -eq 6 ] ||
+    { echo "not 4 segments, the audio and the join:"; cat "$run/linux/ffmpeg.log"; return 1; }
+  diff <(sort "$run/linux/ffmpeg.log") <(sort "$run/ffmpeg.log") ||
+    { echo "ffmpeg was fed differently"; return 1; }
+}
+
 # The id of the show's window once it is mapped.
 show_window() { xdotool search --onlyvisible --name '^show$' 2>/dev/null | head -n 1; }
 
@@ -139,9 +162,14 @@ show_window_title_and_escape() {
     return 1
   fi
   window=$(show_window)
-  sleep 5  # the title fades in over its first seconds
-  import -window "$window" "$run/window.png" 2>/dev/null
-  colours=$(convert "$run/window.png" -format %k info: 2>/dev/null || echo 0)
+  # The title fades in over its first seconds: wait for its colours (a loaded machine is slower).
+  colours=0
+  local deadline=$((SECONDS + 30))
+  while [ "$colours" -lt 32 ] && [ $SECONDS -lt $deadline ]; do
+    sleep 1
+    import -window "$window" "$run/window.png" 2>/dev/null
+    colours=$(convert "$run/window.png" -format %k info: 2>/dev/null || echo 0)
+  done
   press_escape "$window"
   wait_until '! kill -0 $pid 2>/dev/null' 20 || { kill "$pid"; echo "Esc did not end the show"; return 1; }
   wait "$pid"
@@ -249,6 +277,7 @@ echo "test-windows: wine $(wine --version) on display $DISPLAY, prefix ready in 
 check "capture.exe /M /F --trace equals the golden trace (and the fixtime one)" trace_equals_golden
 check "capture.exe stills, contact sheet and subtitles equal the Linux ones" stills_equal_linux
 check "capture.exe --video without ffmpeg.exe says so in one line" missing_ffmpeg_line
+check "capture.exe --video feeds a stand-in ffmpeg.exe the same segments as on Linux" video_segments_equal_linux
 check "show.exe /M shows the title, Esc ends it with exit code 0" show_window_title_and_escape
 check "show.exe plays the song into SDL's disk audio" show_plays_the_song
 check "Ctrl+C in its console ends show.exe in order, exit code 0" show_ends_on_ctrl_c

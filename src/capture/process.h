@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,21 @@ bool ProgramOnPath(const char* name);
 std::string ProgramFile(const char* name);
 // Starts argv[0], found on PATH; false with one line.
 bool StartProgram(const std::vector<std::string>& argv, ChildProcess* child, std::string* error);
+// What a copy of this process is to do, as words and the pipe ends it keeps: a system that
+// cannot fork starts a copy as a fresh run of the program with the same arguments, which finds
+// its order with OrderOfThisCopy and does it in place of the run.
+struct CopyOrder {
+  std::string job;
+  std::vector<int> fds;  // by their numbers in the copy
+};
 // Runs job in a copy of this process that ends with job's exit code, and ends at once when this
 // process does. With ownGroup the copy and all it starts form a group that KillGroup ends at once,
-// and that signals sent to this process's group do not reach.
-bool StartCopy(const std::function<int()>& job, bool ownGroup, ChildProcess* child,
-               std::string* error);
+// and that signals sent to this process's group do not reach. Where the system cannot fork, the
+// copy is a fresh run that gets order instead of job.
+bool StartCopy(const CopyOrder& order, const std::function<int()>& job, bool ownGroup,
+               ChildProcess* child, std::string* error);
+// In a copy started as a fresh run: its order. Empty in every other process.
+std::optional<CopyOrder> OrderOfThisCopy();
 // Closes the child's input, waits for it; true when it exited with code 0, else false with its
 // last line of messages (or how it ended) in error.
 bool WaitFor(ChildProcess* child, std::string* error);

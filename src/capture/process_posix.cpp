@@ -116,8 +116,8 @@ bool StartProgram(const std::vector<std::string>& argv, ChildProcess* child, std
   return true;
 }
 
-bool StartCopy(const std::function<int()>& job, bool ownGroup, ChildProcess* child,
-               std::string* error) {
+bool StartCopy(const CopyOrder&, const std::function<int()>& job, bool ownGroup,
+               ChildProcess* child, std::string* error) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -135,6 +135,9 @@ bool StartCopy(const std::function<int()>& job, bool ownGroup, ChildProcess* chi
   child->id = pid;
   return true;
 }
+
+// Copies are forks here, which run their job itself.
+std::optional<CopyOrder> OrderOfThisCopy() { return std::nullopt; }
 
 bool WaitFor(ChildProcess* child, std::string* error) {
   CloseFd(&child->inputFd);

@@ -1,8 +1,11 @@
 // Processes on Windows: programs started with CreateProcess, handing on exactly their pipe and
 // their messages file; a job object that ends every program still running when capture ends.
-// Windows has no way to copy a running process, so the video's copies cannot start here.
+// Windows cannot fork, so a copy of this process is a fresh run of the program with the same
+// command line, told its order and its pipe ends through the environment.
+// windows.h first: the other Windows headers take their types from it.
+// clang-format off
 #include <windows.h>
-
+// clang-format on
 #include <fcntl.h>
 #include <io.h>
 
@@ -14,6 +17,9 @@
 #include "capture/process.h"
 
 namespace {
+
+constexpr char kOrderVariable[] = "PICTURE_SHOW_COPY_ORDER";
+constexpr char kHandlesVariable[] = "PICTURE_SHOW_COPY_HANDLES";
 
 struct RunningProgram {
   int64_t id;
@@ -30,13 +36,13 @@ ProcessState state;
 
 std::string SystemMessage(DWORD code) {
   char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string message = text != nullptr ? text : "error " + std::to_string(code);
   if (text != nullptr) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == '.')) {
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
     message.pop_back();
   }
   return message;
@@ -97,8 +103,7 @@ HANDLE TheJob() {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (state.job != nullptr) {
-      SetInformationJobObject(state.job, JobObjectExtendedLimitInformation, &limits,
-                              sizeof limits);
+      SetInformationJobObject(state.job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
   }
   return state.job;
@@ -117,30 +122,58 @@ HANDLE MakeMessagesFile() {
                      CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
-// Starts the command line with exactly the given handles inherited.
+// Starts the command line suspended with only the handles given inherited: the standard input,
+// the standard output (also the standard error), and others.
 bool CreateWithHandles(std::string commandLine, const std::string& program, HANDLE input,
-                       HANDLE messages, PROCESS_INFORMATION* started) {
-  HANDLE inherited[] = {input, messages};
+                       HANDLE output, const std::vector<HANDLE>& others, DWORD flags,
+                       PROCESS_INFORMATION* started) {
+  std::vector<HANDLE> inherited{input};
+  if (output != input) inherited.push_back(output);
+  inherited.insert(inherited.end(), others.begin(), others.end());
   SIZE_T size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
   std::vector<char> buffer(size);
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer.data());
   if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) return false;
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                            sizeof inherited, nullptr, nullptr);
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                            inherited.size() * sizeof(HANDLE), nullptr, nullptr);
   STARTUPINFOEXA startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.StartupInfo.hStdInput = input;
-  startup.StartupInfo.hStdOutput = messages;
-  startup.StartupInfo.hStdError = messages;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = output;
   startup.lpAttributeList = attributes;
-  const BOOL created = CreateProcessA(
-      program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-      CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-      &startup.StartupInfo, started);
+  const BOOL created =
+      CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                     CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | flags,
+                     nullptr, nullptr, &startup.StartupInfo, started);
   DeleteProcThreadAttributeList(attributes);
   return created != FALSE;
+}
+
+// Puts a started process in the job, lets it run and counts it as running; its id.
+int64_t Run(const PROCESS_INFORMATION& started) {
+  if (HANDLE job = TheJob()) AssignProcessToJobObject(job, started.hProcess);
+  ResumeThread(started.hThread);
+  CloseHandle(started.hThread);
+  state.running.push_back({static_cast<int64_t>(started.dwProcessId), started.hProcess});
+  return started.dwProcessId;
+}
+
+HANDLE InheritableCopy(HANDLE handle) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, TRUE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return nullptr;
+  }
+  return copy;
+}
+
+HANDLE OpenNullDevice() {
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  return CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     &inherited, OPEN_EXISTING, 0, nullptr);
 }
 
 HANDLE HandleOf(int64_t id) {
@@ -190,9 +223,8 @@ bool StartProgram(const std::vector<std::string>& argv, ChildProcess* child, std
   SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
   HANDLE messages = MakeMessagesFile();
   PROCESS_INFORMATION started{};
-  const bool created =
-      messages != INVALID_HANDLE_VALUE &&
-      CreateWithHandles(commandLine, program, readEnd, messages, &started);
+  const bool created = messages != INVALID_HANDLE_VALUE &&
+                       CreateWithHandles(commandLine, program, readEnd, messages, {}, 0, &started);
   const DWORD failure = GetLastError();
   CloseHandle(readEnd);
   if (!created) {
@@ -201,21 +233,69 @@ bool StartProgram(const std::vector<std::string>& argv, ChildProcess* child, std
     if (messages != INVALID_HANDLE_VALUE) CloseHandle(messages);
     return false;
   }
-  if (HANDLE job = TheJob()) AssignProcessToJobObject(job, started.hProcess);
-  ResumeThread(started.hThread);
-  CloseHandle(started.hThread);
   SetHandleInformation(messages, HANDLE_FLAG_INHERIT, 0);
-  state.running.push_back({static_cast<int64_t>(started.dwProcessId), started.hProcess});
-  child->id = started.dwProcessId;
+  child->id = Run(started);
   child->inputFd = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_WRONLY | _O_BINARY);
-  child->messagesFd =
-      _open_osfhandle(reinterpret_cast<intptr_t>(messages), _O_RDONLY | _O_BINARY);
+  child->messagesFd = _open_osfhandle(reinterpret_cast<intptr_t>(messages), _O_RDONLY | _O_BINARY);
   return true;
 }
 
-bool StartCopy(const std::function<int()>&, bool, ChildProcess*, std::string* error) {
-  *error = "cannot start the video's encoders: Windows cannot copy a running process";
-  return false;
+// The copy runs with the same command line and no standard input or output; a new process group
+// keeps the console's Ctrl+C from it, as capture ends its copies itself.
+bool StartCopy(const CopyOrder& order, const std::function<int()>&, bool, ChildProcess* child,
+               std::string* error) {
+  char program[MAX_PATH + 1];
+  const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+  if (length == 0 || length >= sizeof program) {
+    *error = "cannot start an encoder: " + SystemMessage(GetLastError());
+    return false;
+  }
+  HANDLE null = OpenNullDevice();
+  std::vector<HANDLE> inherited;
+  std::string handles;
+  for (const int fd : order.fds) {
+    HANDLE copy = InheritableCopy(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+    inherited.push_back(copy);
+    if (!handles.empty()) handles += ',';
+    handles += std::to_string(reinterpret_cast<uintptr_t>(copy));
+  }
+  SetEnvironmentVariableA(kOrderVariable, order.job.c_str());
+  SetEnvironmentVariableA(kHandlesVariable, handles.c_str());
+  PROCESS_INFORMATION started{};
+  const bool created = CreateWithHandles(GetCommandLineA(), program, null, null, inherited,
+                                         CREATE_NEW_PROCESS_GROUP, &started);
+  const DWORD failure = GetLastError();
+  SetEnvironmentVariableA(kOrderVariable, nullptr);
+  SetEnvironmentVariableA(kHandlesVariable, nullptr);
+  for (HANDLE handle : inherited) CloseHandle(handle);
+  CloseHandle(null);
+  if (!created) {
+    *error = "cannot start an encoder: " + SystemMessage(failure);
+    return false;
+  }
+  child->id = Run(started);
+  return true;
+}
+
+std::optional<CopyOrder> OrderOfThisCopy() {
+  char job[4096];
+  const DWORD length = GetEnvironmentVariableA(kOrderVariable, job, sizeof job);
+  if (length == 0 || length >= sizeof job) return std::nullopt;
+  CopyOrder order{job, {}};
+  char handles[1024] = "";
+  GetEnvironmentVariableA(kHandlesVariable, handles, sizeof handles);
+  std::string_view list = handles;
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    const uintptr_t value = std::strtoull(std::string(list.substr(0, comma)).c_str(), nullptr, 10);
+    order.fds.push_back(_open_osfhandle(static_cast<intptr_t>(value), _O_BINARY));
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  // What this copy starts in turn gets orders of its own.
+  SetEnvironmentVariableA(kOrderVariable, nullptr);
+  SetEnvironmentVariableA(kHandlesVariable, nullptr);
+  return order;
 }
 
 bool WaitFor(ChildProcess* child, std::string* error) {
@@ -253,8 +333,10 @@ void Stop(const ChildProcess& child) {
   if (HANDLE process = HandleOf(child.id)) TerminateProcess(process, 1);
 }
 
+// Every process capture started, with all they started, is in the one job.
 void KillGroup(ChildProcess* child) {
   if (HANDLE process = HandleOf(child->id)) {
+    if (state.job != nullptr) TerminateJobObject(state.job, 1);
     TerminateProcess(process, 1);
     WaitForSingleObject(process, INFINITE);
     Forget(child->id);

@@ -159,6 +159,12 @@ void Report(int resultFd, const std::string& line) {
   WriteAll(resultFd, text.data(), text.size());
 }
 
+// The order of the audio job (-1) or of a segment's.
+std::string JobOrder(const VideoFiles& files, int64_t frameCount, int64_t job) {
+  return (job < 0 ? "audio " : "segment " + std::to_string(job) + " ") +
+         std::to_string(frameCount) + " " + files.Base();
+}
+
 // Encodes the audio and the segments, at most settings.jobs at once, then joins them; reports
 // each finished segment. Empty, or the reason of the failure.
 std::string EncodeAndJoin(const VideoSettings& settings, const VideoFiles& files,
@@ -176,7 +182,9 @@ std::string EncodeAndJoin(const VideoSettings& settings, const VideoFiles& files
     while (!failed && running.size() < jobs && nextJob < segments) {
       const int64_t job = nextJob;
       ChildProcess copy;
+      const CopyOrder order{JobOrder(files, frameCount, job), {reports[1]}};
       const bool started = StartCopy(
+          order,
           [&] {
             close(reports[0]);
             if (job < 0) return EncodeAudio(settings, container, files, frameCount, reports[1]);
@@ -296,13 +304,51 @@ bool WriteWholeFile(const std::string& path, const std::string& text, std::strin
   return true;
 }
 
+// The first fields - 1 words of an order, then the rest (the files' base, which may hold spaces).
+std::vector<std::string> SplitOrder(const std::string& text, size_t fields) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  while (words.size() + 1 < fields) {
+    const size_t space = text.find(' ', start);
+    if (space == std::string::npos) break;
+    words.push_back(text.substr(start, space - start));
+    start = space + 1;
+  }
+  words.push_back(text.substr(start));
+  return words;
+}
+
+// Does what a copy started as a fresh run was ordered (JobOrder, or "encoder" and the files'
+// base); its exit code.
+int RunCopyOrder(const CopyOrder& order, const VideoSettings& settings, const ShowRun& runShow) {
+  const std::string kind = order.job.substr(0, order.job.find(' '));
+  const size_t fields = kind == "encoder" ? 2 : kind == "audio" ? 3 : 4;
+  const std::vector<std::string> words = SplitOrder(order.job, fields);
+  const VideoContainer* container = ContainerFor(settings.path);
+  if (container == nullptr || words.size() != fields) return 1;
+  if (words[0] == "encoder" && order.fds.size() == 2) {
+    return RunEncoding(order.fds[0], order.fds[1], settings, VideoFiles(words[1], 0), runShow);
+  }
+  if (words[0] == "audio" && order.fds.size() == 1) {
+    return EncodeAudio(settings, *container, VideoFiles(words[2], 0), std::stoll(words[1]),
+                       order.fds[0]);
+  }
+  if (words[0] == "segment" && order.fds.size() == 1) {
+    return EncodeSegment(settings, *container, runShow, VideoFiles(words[3], 0),
+                         std::stoll(words[1]), std::stoll(words[2]), order.fds[0]);
+  }
+  return 1;
+}
+
 }  // namespace
 
-VideoFiles::VideoFiles(const std::string& path) {
-  // Only the run's id goes into the names, never the target's name: ffmpeg reads the segments'
-  // names from a list, where a line end or a quote in a name would break it.
-  const std::string base = TemporaryNameBeside(path, "video");
-  const size_t slash = base.rfind('/');
+// Only the run's id goes into the names, never the target's name: ffmpeg reads the segments'
+// names from a list, where a line end or a quote in a name would break it.
+VideoFiles::VideoFiles(const std::string& path)
+    : VideoFiles(TemporaryNameBeside(path, "video"), 0) {}
+
+VideoFiles::VideoFiles(const std::string& base, int) {
+  const size_t slash = base.find_last_of("/\\");
   folder = slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
   prefix = base.substr(folder.size());
   joined = base + ".part";
@@ -311,6 +357,8 @@ VideoFiles::VideoFiles(const std::string& path) {
   subtitles = base + ".vtt";
   chapters = base + ".chapters";
 }
+
+std::string VideoFiles::Base() const { return folder + prefix; }
 
 std::string VideoFiles::SegmentName(int64_t segment) const {
   char suffix[24];
@@ -333,6 +381,12 @@ void VideoFiles::RemoveParts(int64_t segments) const {
 
 bool VideoWriter::Open(const VideoSettings& videoSettings, ShowRun runShow, std::string* error) {
   settings = videoSettings;
+  // A copy started as a fresh run does its order, before any output is open, and ends.
+  if (const std::optional<CopyOrder> order = OrderOfThisCopy()) {
+    const int code = RunCopyOrder(*order, settings, runShow);
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
   if (ContainerFor(settings.path) == nullptr) {
     *error = "cannot write a video named " + settings.path + ": the name must end in " +
              ContainerNames();
@@ -353,7 +407,9 @@ bool VideoWriter::Open(const VideoSettings& videoSettings, ShowRun runShow, std:
     return false;
   }
   const VideoFiles& names = *files;
+  const CopyOrder order{"encoder " + names.Base(), {command[0], result[1]}};
   const bool started = StartCopy(
+      order,
       [&] {
         close(command[1]);
         close(result[0]);

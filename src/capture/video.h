@@ -39,6 +39,8 @@ struct VideoSettings {
 // and what it is joined from.
 struct VideoFiles {
   explicit VideoFiles(const std::string& path);
+  VideoFiles(const std::string& base, int);  // the files of the run whose names start with base
+  std::string Base() const;
   std::string SegmentName(int64_t segment) const;  // in the target's folder
   std::string Segment(int64_t segment) const;
   std::vector<std::string> SegmentNames(int64_t segments) const;

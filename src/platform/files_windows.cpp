@@ -1,13 +1,14 @@
 // Files on Windows, whose file systems already match names ignoring case. Only a file on disk
 // counts for reading: a device name such as CON could wait for the keyboard, or never end.
+// windows.h first: the other Windows headers take their types from it.
+// clang-format off
 #include <windows.h>
-
+// clang-format on
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-
 #include <memory>
 #include <string>
 
@@ -26,7 +27,7 @@ bool OnDisk(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 FileError LastWriteError() {
   const DWORD error = GetLastError();
   return (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) ? FileError::kDiskFull
-                                                                        : FileError::kWriteFailed;
+                                                                       : FileError::kWriteFailed;
 }
 
 FileError WriteAll(HANDLE handle, const uint8_t* bytes, size_t count) {
@@ -70,8 +71,7 @@ FILE* OpenForRead(const std::string& name) {
     CloseHandle(handle);
     return nullptr;
   }
-  const int descriptor =
-      _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (descriptor < 0) {
     CloseHandle(handle);
     return nullptr;
@@ -107,8 +107,8 @@ WrittenFile* OpenForWrite(const std::string& name, FileError* error) {
     }
   }
   for (int attempt = 0; attempt < 100 && file->handle == INVALID_HANDLE_VALUE; ++attempt) {
-    file->temporaryPath = target + ".new" + std::to_string(GetCurrentProcessId()) + "-" +
-                          std::to_string(attempt);
+    file->temporaryPath =
+        target + ".new" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
     file->handle = OpenHandle(file->temporaryPath, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
     if (file->handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
@@ -160,8 +160,9 @@ FileError CloseWrittenFile(WrittenFile* file) {
 
 FILE* CreateForWrite(const std::string& path) {
   // Not inherited, so that an ffmpeg started meanwhile cannot keep the file open.
-  const int descriptor = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY |
-                                                 _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  const int descriptor =
+      _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+            _S_IREAD | _S_IWRITE);
   if (descriptor < 0) return nullptr;
   FILE* file = _fdopen(descriptor, "wb");
   if (file == nullptr) {

@@ -1,8 +1,10 @@
 // The host process on Windows: the console's Ctrl+C, Ctrl+Break and close events and the C
 // signals as quit requests, the standard descriptors, which thread is the program's own, the
 // console, the local time and the sleep precision.
+// windows.h first: the other Windows headers take their types from it.
+// clang-format off
 #include <windows.h>
-
+// clang-format on
 #include <fcntl.h>
 #include <io.h>
 #include <mmsystem.h>

@@ -1,8 +1,11 @@
 // The text screen on a Windows console: code page 437 cells written as Unicode into a screen
 // buffer of its own (the user's buffer comes back untouched at the end), the console's attribute
 // bytes, which are laid out as the text mode's, DOS key codes, and resizing.
-#include <windows.h>
 
+// windows.h first: the other Windows headers take their types from it.
+// clang-format off
+#include <windows.h>
+// clang-format on
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -21,11 +24,11 @@ struct ExtendedKey {
   uint8_t scanCode;
 };
 constexpr ExtendedKey kExtendedKeys[] = {
-    {VK_UP, 0x48},     {VK_DOWN, 0x50},  {VK_LEFT, 0x4B},  {VK_RIGHT, 0x4D}, {VK_HOME, 0x47},
-    {VK_END, 0x4F},    {VK_PRIOR, 0x49}, {VK_NEXT, 0x51},  {VK_INSERT, 0x52}, {VK_DELETE, 0x53},
-    {VK_F1, 0x3B},     {VK_F2, 0x3C},    {VK_F3, 0x3D},    {VK_F4, 0x3E},    {VK_F5, 0x3F},
-    {VK_F6, 0x40},     {VK_F7, 0x41},    {VK_F8, 0x42},    {VK_F9, 0x43},    {VK_F10, 0x44},
-    {VK_F11, 0x85},    {VK_F12, 0x86},
+    {VK_UP, 0x48},  {VK_DOWN, 0x50},  {VK_LEFT, 0x4B}, {VK_RIGHT, 0x4D},  {VK_HOME, 0x47},
+    {VK_END, 0x4F}, {VK_PRIOR, 0x49}, {VK_NEXT, 0x51}, {VK_INSERT, 0x52}, {VK_DELETE, 0x53},
+    {VK_F1, 0x3B},  {VK_F2, 0x3C},    {VK_F3, 0x3D},   {VK_F4, 0x3E},     {VK_F5, 0x3F},
+    {VK_F6, 0x40},  {VK_F7, 0x41},    {VK_F8, 0x42},   {VK_F9, 0x43},     {VK_F10, 0x44},
+    {VK_F11, 0x85}, {VK_F12, 0x86},
 };
 
 // Everything the console screen keeps between calls.
@@ -45,7 +48,8 @@ void EndAtExit() { TerminalEnd(); }
 
 SMALL_RECT VisibleWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(state.screen, &info)) return {0, 0, kTextColumns - 1, kTextRows - 1};
+  if (!GetConsoleScreenBufferInfo(state.screen, &info))
+    return {0, 0, kTextColumns - 1, kTextRows - 1};
   return info.srWindow;
 }
 
@@ -130,9 +134,9 @@ bool TerminalStart(std::string* error) {
     if (error) *error = Messages().needsTerminal;
     return false;
   }
-  state.screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                           CONSOLE_TEXTMODE_BUFFER, nullptr);
+  state.screen =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (state.screen == INVALID_HANDLE_VALUE || !SetConsoleActiveScreenBuffer(state.screen)) {
     if (state.screen != INVALID_HANDLE_VALUE) CloseHandle(state.screen);
     state.screen = INVALID_HANDLE_VALUE;
@@ -187,9 +191,8 @@ void TerminalDraw() {
   WriteConsoleOutputW(state.screen, cells.data(), COORD{kTextColumns, kTextRows}, COORD{0, 0},
                       &area);
   if (TextCursorVisible()) {
-    SetConsoleCursorPosition(state.screen,
-                             COORD{static_cast<SHORT>(left + TextCursorColumn()),
-                                   static_cast<SHORT>(top + TextCursorRow())});
+    SetConsoleCursorPosition(state.screen, COORD{static_cast<SHORT>(left + TextCursorColumn()),
+                                                 static_cast<SHORT>(top + TextCursorRow())});
     ShowCursor(true);
   } else {
     ShowCursor(false);

@@ -10,7 +10,7 @@
 #include "soundsystem/testing.h"
 
 struct SoundFile {
-  FILE* reader;                    // reading goes through the platform's case-insensitive open
+  FILE* reader;                   // reading goes through the platform's case-insensitive open
   platform::WrittenFile* writer;  // writing replaces the file whole at the close
 };
 
