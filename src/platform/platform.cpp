@@ -341,6 +341,13 @@ const ProgramMessages& Messages() { return state.messages; }
 void StartProgram(const ProgramMessages& messages) {
   detail::CatchQuitSignals();
   WatchForContinue();
+  // A program started with these signals blocked would never see them; one that is pending
+  // since before the start arrives here, and ends the program in order like any other.
+  sigset_t caught;
+  sigemptyset(&caught);
+  for (int signalNumber : kQuitSignals) sigaddset(&caught, signalNumber);
+  sigaddset(&caught, SIGCONT);
+  sigprocmask(SIG_UNBLOCK, &caught, nullptr);
   OpenStandardDescriptors();
   std::signal(SIGPIPE, SIG_IGN);
   state.messages = messages;

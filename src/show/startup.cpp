@@ -22,8 +22,9 @@ bool MusicEnabled() { return State().musicEnabled; }
 void SetMusicEnabled(bool on) { State().musicEnabled = on; }
 
 void StartShow() {
-  // Keys typed before this point never reach a wait.
-  while (platform::KeyPending()) platform::ReadKey();
+  // Keys typed before this point never reach a wait. A quit request (a signal before the window
+  // was there) keeps a key pending for ever: it stays for the first wait, which ends the show.
+  while (platform::KeyPending() && !platform::QuitRequested()) platform::ReadKey();
   SetLyricIndex(0);
   SetLyricLowerBound(0);
   if (MusicEnabled()) StartMusic("KORVANE.MOD");
