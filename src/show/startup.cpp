@@ -1,4 +1,9 @@
 // Start-up and the one orderly end of the show, and the show's state.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "graphics/graphics.h"
 #include "music/music.h"
 #include "pacing/pacing.h"
@@ -21,12 +26,44 @@ using show_detail::State;
 bool MusicEnabled() { return State().musicEnabled; }
 void SetMusicEnabled(bool on) { State().musicEnabled = on; }
 
+namespace {
+
+// Where none of the files that the show reads every time is found, it was started in the wrong
+// folder: one line names the first of them and the folder looked in. With music it comes after
+// the sound system's error line about that file; without, it comes at once, and the show runs.
+void NoteAWrongFolder() {
+  std::vector<const char*> files;  // in the order the show first opens them
+  if (MusicEnabled()) files = {"MIDAS.CFG", "KORVANE.MOD"};
+  files.insert(files.end(), {"fonts.pcx", "fixtime.dat", "tkv.256"});
+  for (const char* name : files) {
+    if (FILE* file = platform::OpenForRead(name)) {
+      std::fclose(file);
+      return;
+    }
+  }
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  const std::string program = platform::ProgramName();
+  const std::string line = (program.empty() ? "" : program + ": ") + "found no \"" + files[0] +
+                           "\" in " + folder +
+                           ", nor any other file of the show; run it where they are "
+                           "(build/content in a build)";
+  if (MusicEnabled()) {
+    platform::SetFailureNote(line);
+  } else {
+    platform::ConsoleLine(line);
+  }
+}
+
+}  // namespace
+
 void StartShow() {
   // Keys typed before this point never reach a wait. A quit request (a signal before the window
   // was there) keeps a key pending for ever: it stays for the first wait, which ends the show.
   while (platform::KeyPending() && !platform::QuitRequested()) platform::ReadKey();
   SetLyricIndex(0);
   SetLyricLowerBound(0);
+  NoteAWrongFolder();
   if (MusicEnabled()) StartMusic("KORVANE.MOD");
 }
 
