@@ -126,11 +126,11 @@ TEST_F(MusicShowTest, StartedWhereNoneOfTheFilesAre_NamesTheFileAndTheFolder) {
   const ProcessResult withMusic = RunShow(dir_.path, {}, "dummy");
   EXPECT_EQ(withMusic.exitCode, kSoundErrorExitCode);
   EXPECT_EQ(withMusic.errorOutput, "MIDAS Error: File does not exist\n" + note("show", "MIDAS.CFG"));
-  // Without music nothing fails: the line comes at once and the show runs, empty, until ended.
+  // Without music nothing fails, and the show runs, empty, as missing pictures leave it.
   const ProcessResult withoutMusic =
       RunShow(dir_.path, {"/M"}, "dummy", std::chrono::milliseconds(1500));
   EXPECT_EQ(withoutMusic.exitCode, 0);
-  EXPECT_EQ(withoutMusic.errorOutput, note("show", "fonts.pcx"));
+  EXPECT_EQ(withoutMusic.errorOutput, "");
 
   // In a session of its own, with no terminal to write its lines to but standard error.
   const CommandResult capture = RunCommand("cd '" + folder + "' && setsid -w '" + BINARY_DIR +

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "graphics/graphics.h"
 #include "music/music.h"
@@ -29,13 +28,14 @@ void SetMusicEnabled(bool on) { State().musicEnabled = on; }
 namespace {
 
 // Where none of the files that the show reads every time is found, it was started in the wrong
-// folder: one line names the first of them and the folder looked in. With music it comes after
-// the sound system's error line about that file; without, it comes at once, and the show runs.
+// folder: the sound system's error line about "MIDAS.CFG" is then followed by one line that names
+// the file and the folder looked in. Without music no missing file stops the show.
 void NoteAWrongFolder() {
-  std::vector<const char*> files;  // in the order the show first opens them
-  if (MusicEnabled()) files = {"MIDAS.CFG", "KORVANE.MOD"};
-  files.insert(files.end(), {"fonts.pcx", "fixtime.dat", "tkv.256"});
-  for (const char* name : files) {
+  if (!MusicEnabled()) return;
+  // In the order the show first opens them.
+  constexpr const char* kFiles[] = {"MIDAS.CFG", "KORVANE.MOD", "fonts.pcx", "fixtime.dat",
+                                    "tkv.256"};
+  for (const char* name : kFiles) {
     if (FILE* file = platform::OpenForRead(name)) {
       std::fclose(file);
       return;
@@ -44,15 +44,10 @@ void NoteAWrongFolder() {
   std::error_code error;
   const std::string folder = std::filesystem::current_path(error).string();
   const std::string program = platform::ProgramName();
-  const std::string line = (program.empty() ? "" : program + ": ") + "found no \"" + files[0] +
+  platform::SetFailureNote((program.empty() ? "" : program + ": ") + "found no \"" + kFiles[0] +
                            "\" in " + folder +
                            ", nor any other file of the show; run it where they are "
-                           "(build/content in a build)";
-  if (MusicEnabled()) {
-    platform::SetFailureNote(line);
-  } else {
-    platform::ConsoleLine(line);
-  }
+                           "(build/content in a build)");
 }
 
 }  // namespace
