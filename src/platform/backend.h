@@ -142,6 +142,9 @@ std::tm LocalTime(std::time_t seconds);
 void UseFineSleeps();
 // Counts the end of a stop of the process (CountContinuation), where the host can stop one.
 void WatchForContinue();
+// Unblocks the quit signals: a program started with them blocked would never see them, and one
+// pending since before the start then arrives and ends the program in order like any other.
+void UnblockQuitSignals();
 // Opens each of descriptors 0 to 2 that is closed onto the null device.
 void OpenStandardDescriptors();
 // A write to a pipe whose reader is gone fails instead of ending the process.

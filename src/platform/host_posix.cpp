@@ -52,6 +52,14 @@ void WatchForContinue() {
   sigaction(SIGCONT, &action, nullptr);
 }
 
+void UnblockQuitSignals() {
+  sigset_t caught;
+  sigemptyset(&caught);
+  for (int signalNumber : kQuitSignals) sigaddset(&caught, signalNumber);
+  sigaddset(&caught, SIGCONT);
+  sigprocmask(SIG_UNBLOCK, &caught, nullptr);
+}
+
 // The open takes the lowest free number, so each one fills the next gap.
 void OpenStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {

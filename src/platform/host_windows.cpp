@@ -70,6 +70,9 @@ void UseFineSleeps() { timeBeginPeriod(1); }
 // Windows does not stop a process as SIGSTOP does; a suspended one is a debugger's doing.
 void WatchForContinue() {}
 
+// Windows has no signal mask.
+void UnblockQuitSignals() {}
+
 void OpenStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (_get_osfhandle(fd) != -1) continue;

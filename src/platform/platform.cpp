@@ -81,6 +81,7 @@ struct PlatformState {
   std::atomic<uint32_t> continuations{0};  // counted by the SIGCONT handler
 
   ProgramMessages messages;
+  std::string failureNote;
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
@@ -301,6 +302,7 @@ const ProgramMessages& Messages() { return state.messages; }
 void StartProgram(const ProgramMessages& messages) {
   detail::CatchQuitSignals();
   detail::WatchForContinue();
+  detail::UnblockQuitSignals();
   detail::OpenStandardDescriptors();
   detail::IgnoreBrokenPipes();
   state.messages = messages;
@@ -316,6 +318,7 @@ void StartHeadlessBackend(HeadlessOptions options) {
 void ResetPlatformState() {
   ResetTextScreenState();
   state.messages = {};
+  state.failureNote.clear();
   state.quitRequested.store(false);
   StartHeadlessBackend({});
 }
@@ -446,6 +449,10 @@ void ConsoleLine(const std::string& line) {
   std::fflush(stderr);
 }
 
+void SetFailureNote(const std::string& line) { state.failureNote = line; }
+
+const char* ProgramName() { return state.messages.programName; }
+
 void* Allocate(size_t bytes) {
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (!block) OutOfMemory();
@@ -466,6 +473,7 @@ void Exit(int code) {
     ConsoleLine(state.messages.displayLost);
     code = 1;
   }
+  if (code != 0 && !state.failureNote.empty()) ConsoleLine(state.failureNote);
   if (state.throwOnExit) throw ProgramExit{code};
   std::fflush(nullptr);
   std::exit(code);
