@@ -99,11 +99,12 @@ set(CPACK_PACKAGE_VERSION ${PICTURE_SHOW_VERSION})
 set(CPACK_PACKAGE_CONTACT "Picture show developers <picture-show@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "music picture show in 256-colour VGA style")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "A six-minute four-channel tracker song with pictures, fades, zooms, tile transitions,
-the song's words one line at a time and ten verse captions, in the style of a
-DOS-era VGA show. picture-show plays it in a window, picture-show-setup picks
-the sound settings in a text-mode dialog, and picture-show-capture renders it
-headless to traces, still pictures, a contact sheet or a video.")
+    "A six-minute four-channel tracker song with pictures, fades, zooms, tile
+transitions, the song's words one line at a time and ten verse captions, in the
+style of a DOS-era VGA show. picture-show plays it in a window,
+picture-show-setup picks the sound settings in a text-mode dialog, and
+picture-show-capture renders it headless to traces, still pictures, a contact
+sheet or a video.")
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
