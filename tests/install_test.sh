@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build with DESTDIR into a temporary folder, moves the staged tree elsewhere, and
 # runs the installed launchers there with a fresh HOME: the user's show folder is made with the
-# default content, the installed capture gives the build's own trace, and a file of the user's in
-# the folder is used and kept.
+# default content, the installed capture gives the build's own trace, a file of the user's in the
+# folder is used and kept, and a deleted one comes back.
 #   install_test.sh BUILD_DIR BUILD_CAPTURE
 set -euo pipefail
 build=$1
@@ -55,11 +55,19 @@ cmp -s t "$work/build.trace" || fail "the installed trace differs from the build
 "$root/bin/picture-show" --help >"$work/help" || fail "picture-show --help failed"
 grep -q "/M" "$work/help" || fail "picture-show --help printed no usage"
 
-# The user's own title palette stands in for the default one, and later runs keep it.
+# The user's own title palette stands in for the default one, and later runs keep it; so they do
+# when it is named in other letters. A deleted file comes back.
 head -c 768 /dev/zero >"$folder/tkv.256"
 "$root/bin/picture-show-capture" /M --until 1000 --trace "$work/own.trace" --quiet
 cmp -s "$work/own.trace" "$work/build.trace" && fail "the user's own tkv.256 was not used"
 cmp -s "$folder/tkv.256" <(head -c 768 /dev/zero) || fail "a later run replaced the user's file"
+mv "$folder/tkv.256" "$folder/TKV.256"
+rm "$folder/KORVANE.MOD"
+"$root/bin/picture-show" --help >/dev/null
+[ -e "$folder/tkv.256" ] && fail "a default was added beside the user's TKV.256"
+cmp -s "$folder/KORVANE.MOD" "$root/share/picture-show/content/KORVANE.MOD" ||
+  fail "a deleted default file did not come back"
+[ -z "$(ls -A "$folder" | grep '^\.')" ] || fail "a partial copy was left in the show folder"
 
 # XDG_DATA_HOME places the folder when it is absolute; a relative one is ignored.
 XDG_DATA_HOME=$work/data "$root/bin/picture-show" --help >/dev/null
@@ -81,5 +89,11 @@ for case in nohome blocked; do
   [ $status -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] ||
     fail "$case: exit code $status and $(wc -l <"$work/err") lines, not 1 and 1"
 done
-[ -z "$(ls -A "$work/data" | grep -v '^picture-show$')" ] || fail "a staging folder was left behind"
+
+# Installed for one user under ~/.local, the content lies inside the show folder's own place.
+mkdir "$work/user"
+cmake --install "$build" --prefix "$work/user/.local" >/dev/null
+HOME=$work/user "$work/user/.local/bin/picture-show" --help >/dev/null
+cmp -s "$work/user/.local/share/picture-show/fonts.pcx" "$root/share/picture-show/content/fonts.pcx" ||
+  fail "installed under ~/.local, the show folder did not get the default content"
 echo "install_test: 1 passed, 0 failed"
