@@ -47,9 +47,10 @@ done
 echo "package: $deb passes lintian, desktop-file-validate, appstreamcli and man"
 
 if [ -f build-web/site/index.html ]; then
-  zip=$PWD/$build/picture-show-web_$version.zip
-  rm -f "$zip"
-  (cd build-web/site && cmake -E tar cf "$zip" --format=zip -- *)
-  cmake -E tar tf "$zip" | grep -qx 'show.wasm' || fail "the web zip lacks show.wasm"
-  echo "package: the web site is packed in $zip"
+  zip=picture-show-web_$version.zip
+  rm -f "$build/$zip"
+  (cd build-web/site && cmake -E tar cf "$work/$zip" --format=zip -- *)
+  cmake -E tar tf "$work/$zip" | grep -qx 'show.wasm' || fail "the web zip lacks show.wasm"
+  mv "$work/$zip" "$build/$zip"
+  echo "package: the web site is packed in $build/$zip"
 fi
