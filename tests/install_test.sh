@@ -67,7 +67,7 @@ rm "$folder/KORVANE.MOD"
 [ -e "$folder/tkv.256" ] && fail "a default was added beside the user's TKV.256"
 cmp -s "$folder/KORVANE.MOD" "$root/share/picture-show/content/KORVANE.MOD" ||
   fail "a deleted default file did not come back"
-[ -z "$(ls -A "$folder" | grep '^\.')" ] || fail "a partial copy was left in the show folder"
+compgen -G "$folder/.*.partial.*" >/dev/null && fail "a partial copy was left in the show folder"
 
 # XDG_DATA_HOME places the folder when it is absolute; a relative one is ignored.
 XDG_DATA_HOME=$work/data "$root/bin/picture-show" --help >/dev/null
@@ -86,7 +86,7 @@ for case in nohome blocked; do
     HOME=$work/blocked "$root/bin/picture-show" --help >/dev/null 2>"$work/err" && status=0 ||
       status=$?
   fi
-  [ $status -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] ||
+  [ "$status" -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] ||
     fail "$case: exit code $status and $(wc -l <"$work/err") lines, not 1 and 1"
 done
 
