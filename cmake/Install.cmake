@@ -72,8 +72,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(install_files ALL DEPENDS ${generated} ${manual_pages} ${staging_dir}/changelog.gz)
 
-install(DIRECTORY ${CONTENT_DIR}/ DESTINATION ${content_dir}
-        FILES_MATCHING PATTERN "*.pcx" PATTERN "tkv.256" PATTERN "KORVANE.MOD" PATTERN "fixtime.dat")
+# The generated content is listed when installing, since the build writes it after configuring;
+# only the show's files, none of the stills or sheets a developer may have made beside them.
+install(CODE "
+  file(GLOB show_content LIST_DIRECTORIES false \"${CONTENT_DIR}/*.pcx\" \"${CONTENT_DIR}/tkv.256\"
+       \"${CONTENT_DIR}/KORVANE.MOD\" \"${CONTENT_DIR}/fixtime.dat\")
+  file(INSTALL \${show_content} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${content_dir}\")")
 install(FILES ${staging_dir}/icons/MIDAS.CFG DESTINATION ${content_dir})
 install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 foreach(size ${icon_sizes})
