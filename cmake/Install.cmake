@@ -20,8 +20,6 @@ file(RELATIVE_PATH bin_to_programs ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_LIBEXECDIR}/picture-show)
 file(RELATIVE_PATH bin_to_content ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_FULL_DATADIR}/picture-show/content)
-set(full_programs_dir ${CMAKE_INSTALL_FULL_LIBEXECDIR}/picture-show)
-set(full_content_dir ${CMAKE_INSTALL_FULL_DATADIR}/picture-show/content)
 
 set(launchers)
 foreach(program show setup capture)
