@@ -102,7 +102,7 @@ constexpr const char* kSyncopated = "K..RS.R.K.RFS.O.";
 constexpr const char* kHalfTime = "K.R...R.S.R...F.";
 constexpr const char* kDrive = "K.R.K.R.S.RKR.S.";
 constexpr const char* kTomFill = "K.R.S.R.K.t.t.tt";
-constexpr const char* kChipAndHats = "x.xHx.xHx.xHx.xH";
+constexpr const char* kChipAndHats = "x.Hxx.Hxx.Hxx.Hx";
 
 // Levels give the shape of the song: a quiet refrain over harp and fingered bass, fuller verses
 // with the drums and the chip chords, a bridge of strings and flute alone, the sky as a hushed
@@ -153,7 +153,7 @@ constexpr Section kSections[] = {
     {"last verse", 119, "D | G | D/F# | Em | A | Bm | G | Em | A | D | G | Bm | Em | A",
      kChoirMajor, kSynthBass, kBackbeat, kTomFill, kChipAndHats, kSawLead, false, Hold(60),
      Hold(46), Hold(22), Hold(62)},
-    {"finale", 133, "A | D | G A | Bm", kChoirMajor, kSynthBass, kSyncopated, kTomFill,
+    {"finale", 133, "Asus A | D | G A | Bm", kChoirMajor, kSynthBass, kSyncopated, kTomFill,
      kChipAndHats, kSawLead, false, Hold(64), Hold(46), Hold(22), Hold(64)},
     {"amen", 137, "G", kChoirMajor, kSynthBass, "R.......F.......", "", "1.3.4.5.6.5.4.3.",
      kSawLead, false, Hold(54), Hold(40), Hold(24), Hold(54)},
@@ -479,7 +479,7 @@ void LayRhythm(Arrangement& song, int s) {
     } else if (symbol == 't') {
       e = {kTomNotes[std::min<int>(fillHit++, std::size(kTomNotes) - 1)], kTom, -1, 0x2, 0x02, true};
     } else if (symbol == 'r') {
-      e = {kRollNotes[std::min<int>(fillHit++, std::size(kRollNotes) - 1)], kSnare, -1, 0x1, 0x03,
+      e = {kRollNotes[std::min<int>(fillHit++, std::size(kRollNotes) - 1)], kSnare, -1, 0x1, 0x02,
            true};
     } else {
       for (const DrumHit& hit : kDrumHits)
@@ -529,8 +529,8 @@ struct LeadVoice {
 };
 constexpr LeadVoice kLeadVoices[] = {
     {kBell, 0x00, 0x02},
-    {kSawLead, 0x44, 0x04},
-    {kFlute, 0x33, 0x03},
+    {kSawLead, 0x62, 0x04},
+    {kFlute, 0x52, 0x03},
 };
 
 const LeadVoice& VoiceOf(int sample) {
@@ -540,13 +540,13 @@ const LeadVoice& VoiceOf(int sample) {
 }
 
 // The melody: each note struck at the section's level, with vibrato while it is held; in a
-// legato section a near note that follows without a rest is reached by portamento; a rest or
-// the end of the phrase lets the sound die away.
+// legato section a step of up to three semitones out of a held note is a glide; a rest or the
+// end of the phrase lets the sound die away.
 void LayPhrase(Arrangement& song, int row, std::string_view notes, bool isPhrase,
                std::vector<int>& phraseStarts, std::vector<std::string>& colourNotes) {
   if (isPhrase) phraseStarts.push_back(row);
   auto& lead = song.channels[kLeadChannel];
-  int previousNote = -1, previousEnd = -1, release = 0;
+  int previousNote = -1, previousEnd = -1, previousLength = 0, release = 0;
   for (std::string_view token : Split(notes, ' ')) {
     size_t colon = token.find(':');
     std::string_view name = token.substr(0, colon);
@@ -574,7 +574,8 @@ void LayPhrase(Arrangement& song, int row, std::string_view notes, bool isPhrase
     const LeadVoice& voice = VoiceOf(section.lead);
     release = voice.release;
     bool glide = section.legato && previousNote >= 0 && previousEnd == row &&
-                 previousNote != note && std::abs(previousNote - note) <= 5 && length >= 2;
+                 previousNote != note && std::abs(previousNote - note) <= 3 &&
+                 previousLength >= 4 && length >= 2;
     int glideSpeed = 0;
     if (glide) {
       int distance = std::abs(kPeriods[previousNote] - kPeriods[note]);
@@ -592,12 +593,14 @@ void LayPhrase(Arrangement& song, int row, std::string_view notes, bool isPhrase
         e.param = glideSpeed;
         if (i == 0) e.note = note;
       } else if (voice.vibrato && length >= 4 && i >= 2) {
+        // The depth is in periods, so it is made smaller for the top octave.
         e.effect = 0x4;
-        e.param = voice.vibrato;
+        e.param = note >= kNoteC3 && (voice.vibrato & 0x0f) > 1 ? voice.vibrato - 1 : voice.vibrato;
       }
       lead[row + i] = e;
     }
     previousNote = note;
+    previousLength = length;
     row += length;
     previousEnd = row;
   }
