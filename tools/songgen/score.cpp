@@ -57,7 +57,7 @@ constexpr int kSampleVolume[kSampleCount + 1] = {
     46, 28,                     // synth bass, finger bass
     36, 48, 40,                 // bell, saw lead, flute
     20, 22,                     // harp, chip
-    60, 50, 50, 24,             // kick, snare, tom, hat
+    56, 48, 48, 24,             // kick, snare, tom, hat
 };
 
 // Notes at which each sound is played at its own pitch.
