@@ -150,10 +150,10 @@ constexpr Section kSections[] = {
     REFRAIN(112),
     {"rising", 116, "Bm | G | Asus A", kStringsMajor, kSynthBass, kDrive, "K.R.S.R.rrrrrrrr",
      "x.x.x.x.x.x.x.x.", kSawLead, false, Ramp(28, 52), Hold(46), Hold(22), Ramp(38, 56)},
-    {"last verse", 119, "D | G | D/F# | Em | A | Bm | G | Em | A | D | G | Bm | Em | A",
+    {"last verse", 119, "D | G | D/F# | Em | A | Bm | G | Em | A | D | G | Bm | Em | Asus A",
      kChoirMajor, kSynthBass, kBackbeat, kTomFill, kChipAndHats, kSawLead, false, Hold(60),
      Hold(46), Hold(22), Hold(62)},
-    {"finale", 133, "Asus A | D | G A | Bm", kChoirMajor, kSynthBass, kSyncopated, kTomFill,
+    {"finale", 133, "A | D | G A | Bm", kChoirMajor, kSynthBass, kSyncopated, kTomFill,
      kChipAndHats, kSawLead, false, Hold(64), Hold(46), Hold(22), Hold(64)},
     {"amen", 137, "G", kChoirMajor, kSynthBass, "R.......F.......", "", "1.3.4.5.6.5.4.3.",
      kSawLead, false, Hold(54), Hold(40), Hold(24), Hold(54)},
@@ -269,7 +269,7 @@ constexpr Phrase kPhrases[] = {
     {"127:10", "A-1:2 C#2:2 E-2:2 F#2:6 D-2:4"},                    // 85
     {"128:12", "A-2:2 A-2:2 B-2:6 A-2:2 G-2:4 D-2:4 D-2:6 F#2:4"},  // 86
     {"130:12", "B-2:2 A-2:2 G-2:6"},                                // 87
-    {"131:10", "E-2:2 F#2:2 G-2:2 A-2:6 C#3:4"},                    // 88
+    {"131:10", "E-2:2 F#2:2 G-2:2 A-2:6 D-3:2 C#3:2"},              // 88
     {"132:13", "E-3:1 D-3:2 C#3:8 E-3:4"},                          // 89
     // The full chorus an octave up, the amen, and the last D held while it all fades.
     {"133:14", "A-2:2 D-3:4 D-3:4 F#3:4 A-3:4 G-3:6 F#3:2 E-3:8 F#3:4 D-3:4 B-2:8 "
