@@ -268,7 +268,8 @@ SongSample MakeChoir(const char* name, const int* intervals, int intervalCount) 
       return 1 / (1 + x * x);
     };
     double glottal = 1 / (1 + f / 300);
-    return glottal * (0.05 + formant(760, 110) + 0.55 * formant(1180, 130) +
+    double chest = 0.35 / (1 + (f / 260) * (f / 260));  // the low voices' fundamentals
+    return glottal * (0.05 + chest + formant(760, 110) + 0.55 * formant(1180, 130) +
                       0.22 * formant(2650, 200));
   };
   std::vector<double> wave = SumPartials(partials, attack, loopLength, gain);
