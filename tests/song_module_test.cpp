@@ -130,7 +130,7 @@ TEST_F(SongFile, GeneratesTheSameBytesEveryTime) {
   // A change to the song shows up here; update the figure when it is meant.
   uLong crc = crc32(0, module.data(), static_cast<uInt>(module.size()));
   EXPECT_EQ(module.size(), 404550u);
-  EXPECT_EQ(crc, 0x93d8f10eu) << std::hex << crc;
+  EXPECT_EQ(crc, 0x28cc7d7eu) << std::hex << crc;
 }
 
 TEST_F(SongFile, WritesTheAllAutomaticSoundConfiguration) {

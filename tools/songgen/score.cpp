@@ -628,8 +628,8 @@ int AfterSlide(int volume, int param) {
 }
 
 // Turns one channel's events over one pattern into cells. The wanted volume is reached by the
-// sample's own volume where that is right, by a slide where the change can wait a row, and by
-// set-volume only where neither does.
+// sample's own volume where that is right, by a slide or a fine slide where the change can wait
+// a row, and by set-volume only where neither does.
 void WriteChannel(const std::vector<Event>& events, int first, Pattern& pattern, int channel) {
   ChannelState state;
   for (int r = 0; r < kRowsPerPattern; ++r) {
@@ -670,6 +670,13 @@ void WriteChannel(const std::vector<Event>& events, int first, Pattern& pattern,
           param = e.volume;
           state.volume = e.volume;
         }
+      } else if (std::abs(e.volume - state.volume) >= 2 &&
+                 std::abs(e.volume - state.volume) < kSpeed - 1 && effect == kNoEffect) {
+        // A slow swell or fade moves by a few steps at a time, by fine slides.
+        int difference = e.volume - state.volume;
+        effect = 0xe;
+        param = (difference > 0 ? 0xa0 : 0xb0) | std::abs(difference);
+        state.volume = e.volume;
       } else if (std::abs(e.volume - state.volume) >= kSpeed - 1) {
         int slide = SlideParam(e.volume - state.volume);
         if (effect == kNoEffect) {
