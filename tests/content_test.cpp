@@ -117,7 +117,7 @@ constexpr NamedHash kHashes[] = {
     {"sunset.pcx", 0x9f11ab62u},
     {"goddem.pcx", 0xd25ac9f0u},
     {"whilewe.pcx", 0xd7dfe6abu},
-    {"fonts.pcx", 0x0b89d0f7u},
+    {"fonts.pcx", 0x673b5ec4u},
     {"tkv.256", 0x37f42a61u},
     // hashes end
 };
@@ -268,6 +268,39 @@ TEST(ContentFontPicture, GlyphsFillTheirRectanglesAndNothingElseIsInked) {
     EXPECT_GE(c[0], c[2]) << "entry " << i;
     EXPECT_GT(c[0] * 3 + c[1] * 6 + c[2], p.palette[(i - 1) * 3] * 3 + p.palette[(i - 1) * 3 + 1] * 6 + p.palette[(i - 1) * 3 + 2]);
   }
+}
+
+// In the lyric strip's font the comma must not read as a full stop at 1x: the full stop is a
+// small dot on the baseline, the comma a larger mark whose ink reaches over more rows, its
+// lowest row starting left of the row above it (a tail down and to the left).
+TEST(ContentFontPicture, LyricCommaHasATailAndTheFullStopIsSmaller) {
+  Picture p;
+  LoadPicture("fonts.pcx", p);
+  struct Ink {
+    int pixels = 0, top = 1000, bottom = -1;
+    int left[32];
+  };
+  auto inkOf = [&](uint8_t cell) {
+    const GlyphRect r = GlyphCell(2, cell);
+    Ink ink;
+    std::fill(std::begin(ink.left), std::end(ink.left), 1000);
+    for (int y = r.y1; y <= r.y2; ++y)
+      for (int x = r.x1; x <= r.x2; ++x) {
+        if (p.pixels[size_t(y) * 320 + x] < 8) continue;  // faint edges do not read
+        ++ink.pixels;
+        ink.top = std::min(ink.top, y - r.y1);
+        ink.bottom = std::max(ink.bottom, y - r.y1);
+        ink.left[y - r.y1] = std::min(ink.left[y - r.y1], x - r.x1);
+      }
+    return ink;
+  };
+  const Ink stop = inkOf(27), comma = inkOf(28);
+  EXPECT_LE(stop.pixels, 4);
+  EXPECT_EQ(stop.bottom, GlyphCell(2, 27).y2 - GlyphCell(2, 27).y1) << "the full stop sits on the baseline";
+  EXPECT_GE(comma.pixels, stop.pixels + 3);
+  EXPECT_GE(comma.bottom - comma.top, stop.bottom - stop.top + 2);
+  ASSERT_GT(comma.bottom, 0);
+  EXPECT_LT(comma.left[comma.bottom], comma.left[comma.bottom - 1]) << "the tail bends down to the left";
 }
 
 TEST(ContentTitle, LogoUsesColours48To251OfTheTitlePalette) {
