@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
 #include "fuzz_files.h"
+#include "soundsystem/testing.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "soundsetup/widgets.h"
 #include "soundsystem/soundsystem.h"
 #include "fuzz_files.h"
+#include "soundsystem/testing.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "pacing/testing.h"
 #include "platform/platform.h"
 #include "fuzz_files.h"
+#include "graphics/testing.h"
+#include "platform/testing.h"
 
 namespace {
 

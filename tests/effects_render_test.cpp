@@ -15,6 +15,7 @@
 #include "graphics/graphics.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
+#include "effects/testing.h"
 #include "platform/testing.h"
 #include "show/show.h"
 #include "support/files.h"
@@ -87,19 +88,19 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
       {"grow",
        [] {
          ClearPicture(0);
-         GrowPicture(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+         GrowPicture({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1);
        },
        {60, 139}},
       {"zoom_into",
        [] {
          ApplyPalette(16, 255, 1);
-         ZoomIntoCentre(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+         ZoomIntoCentre({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1);
        },
        {40}},
       {"shrink",
        [] {
          ApplyPalette(16, 255, 1);
-         ShrinkPicture(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+         ShrinkPicture({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1);
        },
        {80}},
       {"shrink_corner",
@@ -158,7 +159,7 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
          InterlaceReveal(1);
        },
        {30, 100}},
-      {"pinwheel", [] { PinwheelReveal(63, 63, 63, 1, 0, 0, 25, 0, 295, 179); }, {100, 180}},
+      {"pinwheel", [] { PinwheelReveal({63, 63, 63, 1, 0, 0, 25, 0, 295, 179}); }, {100, 180}},
       {"close_black",
        [] {
          SelectPage(0);

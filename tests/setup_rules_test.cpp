@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "setuprules/setuprules.h"
+#include "setuprules/testing.h"
 #include "soundsystem/soundsystem.h"
 #include "support/program_state.h"
 

@@ -10,6 +10,7 @@
 #include "soundsetup/soundsetup.h"
 #include "support/text_screen.h"
 #include "setuprules/setuprules.h"
+#include "setuprules/testing.h"
 #include "soundsetup/widgets.h"
 
 namespace {

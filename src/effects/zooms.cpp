@@ -4,6 +4,7 @@
 
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
+#include "effects/testing.h"
 #include "graphics/graphics.h"
 #include "pacing/pacing.h"
 
@@ -70,8 +71,10 @@ void PutCentredCrop(uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW, int1
 
 }  // namespace
 
-void GrowPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY, uint8_t anchor,
-                 uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH) {
+void GrowPicture(const ZoomBox& box, uint8_t anchor, uint8_t page) {
+  const int16_t finalW = box.finalW, finalH = box.finalH, anchorX = box.anchorX;
+  const auto anchorY = static_cast<uint8_t>(box.anchorY);
+  const int16_t srcX = box.srcX, srcY = box.srcY, srcW = box.srcW, srcH = box.srcH;
   uint8_t* block = CaptureSource(page, srcX, srcY, srcW, srcH);
   uint8_t w = 0;
   uint8_t h = 0;
@@ -91,8 +94,10 @@ void GrowPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchor
   ReturnBlock(block);
 }
 
-void ShrinkPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY, uint8_t anchor,
-                   uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH) {
+void ShrinkPicture(const ZoomBox& box, uint8_t anchor, uint8_t page) {
+  const int16_t finalW = box.finalW, finalH = box.finalH, anchorX = box.anchorX;
+  const auto anchorY = static_cast<uint8_t>(box.anchorY);
+  const int16_t srcX = box.srcX, srcY = box.srcY, srcW = box.srcW, srcH = box.srcH;
   uint8_t* block = CaptureSource(page, srcX, srcY, srcW, srcH);
   uint8_t w = static_cast<uint8_t>(finalW - 1);
   uint8_t h = static_cast<uint8_t>(finalH - 1);
@@ -117,9 +122,10 @@ void ShrinkPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anch
   ReturnBlock(block);
 }
 
-void ZoomIntoCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY,
-                    uint8_t anchor, uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW,
-                    int16_t srcH) {
+void ZoomIntoCentre(const ZoomBox& box, uint8_t anchor, uint8_t page) {
+  const int16_t finalW = box.finalW, finalH = box.finalH, anchorX = box.anchorX;
+  const auto anchorY = static_cast<uint8_t>(box.anchorY);
+  const int16_t srcX = box.srcX, srcY = box.srcY, srcW = box.srcW, srcH = box.srcH;
   SetScaleSize(uint16_t(finalW), uint16_t(finalH));
   const Point corner = BoxCorner(anchor, anchorX, anchorY, finalW, finalH);
   uint8_t cw = static_cast<uint8_t>(finalW);
@@ -135,9 +141,10 @@ void ZoomIntoCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anc
   ShowTick();
 }
 
-void ZoomFromCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY,
-                    uint8_t anchor, uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW,
-                    int16_t srcH) {
+void ZoomFromCentre(const ZoomBox& box, uint8_t anchor, uint8_t page) {
+  const int16_t finalW = box.finalW, finalH = box.finalH, anchorX = box.anchorX;
+  const auto anchorY = static_cast<uint8_t>(box.anchorY);
+  const int16_t srcX = box.srcX, srcY = box.srcY, srcW = box.srcW, srcH = box.srcH;
   SetScaleSize(uint16_t(finalW), uint16_t(finalH));
   const Point corner = BoxCorner(anchor, anchorX, anchorY, finalW, finalH);
   uint8_t cw = 5;
@@ -152,11 +159,8 @@ void ZoomFromCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anc
 }
 
 void ZoomFromCentreThenShrink(const CentreZoom& zoom) {
-  const uint8_t y = static_cast<uint8_t>(zoom.anchorY);
-  ZoomFromCentre(zoom.finalW, zoom.finalH, zoom.anchorX, y, 0, zoom.page, zoom.srcX, zoom.srcY,
-                 zoom.srcW, zoom.srcH);
-  ShrinkPicture(zoom.finalW, zoom.finalH, zoom.anchorX, y, 0, zoom.page, zoom.srcX, zoom.srcY,
-                zoom.srcW, zoom.srcH);
+  ZoomFromCentre(zoom.box, 0, zoom.page);
+  ShrinkPicture(zoom.box, 0, zoom.page);
 }
 
 namespace {

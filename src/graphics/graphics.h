@@ -61,6 +61,3 @@ void FreeFont();
 int16_t TextWidth(std::string_view text, uint8_t font);  // font 1 or 2
 // Mode 0 opaque, 1 colour 0 transparent, any other: the pen moves but nothing is drawn.
 void DrawText(int16_t x, uint8_t y, std::string_view text, uint8_t font, uint8_t mode);
-
-// Puts every piece of this subsystem's state back as at program start (tests, repeated runs).
-void ResetGraphicsState();

@@ -20,6 +20,3 @@ uint8_t LyricIndex();  // the line on screen, 0 before the first
 void SetLyricIndex(uint8_t line);
 uint8_t LyricLowerBound();  // the lowest line the next lyric step must reach
 void SetLyricLowerBound(uint8_t line);
-
-// Puts the clock, the pacing file, the retrace switch and the lyric state back as at program start.
-void ResetPacingState();

@@ -1,9 +1,10 @@
 // The setup dialog's menus and what each choice puts into the sound settings.
-#include "setuprules/setuprules.h"
-
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <optional>
+
+#include "setuprules/setuprules.h"
+#include "setuprules/testing.h"
 
 namespace {
 
@@ -106,6 +107,15 @@ void Store(SetupStep step, int32_t value) {
   }
 }
 
+// The value the box takes for typed text; nothing when the box would open again.
+std::optional<int32_t> SetupEntryValue(const SetupEntryBox& box, const char* text) {
+  // The box takes no more than its digits: a longer text cannot have been typed into it.
+  if (std::strlen(text) > static_cast<size_t>(box.digits)) return std::nullopt;
+  const int32_t value = box.base == 16 ? ParseHex(text) : ParseDecimal(text);
+  if (value < box.lowest || value > box.highest) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 std::vector<SetupCard> SetupCards() {
@@ -156,14 +166,6 @@ int16_t SetupChooseCard(int index, int16_t detectedDevice, std::vector<SetupMenu
   if ((device.steps & kStepMixRate) != 0) menus->push_back(RateMenu());
   if ((device.steps & kStepOutputMode) != 0) menus->push_back(OutputModeMenu(device));
   return 0;
-}
-
-std::optional<int32_t> SetupEntryValue(const SetupEntryBox& box, const char* text) {
-  // The box takes no more than its digits: a longer text cannot have been typed into it.
-  if (std::strlen(text) > static_cast<size_t>(box.digits)) return std::nullopt;
-  const int32_t value = box.base == 16 ? ParseHex(text) : ParseDecimal(text);
-  if (value < box.lowest || value > box.highest) return std::nullopt;
-  return value;
 }
 
 bool SetupChoose(const SetupMenu& menu, int index, const char* typed) {

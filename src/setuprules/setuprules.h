@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,27 +31,13 @@ struct SetupMenu {
   const SetupEntryBox* box;          // nullptr: no "Other" entry
 };
 
-// One entry of the card menu: a card name of a device, in table order.
-struct SetupCard {
-  int16_t device;
-  int16_t cardType;  // counted from 1
-  const char* name;
-};
-std::vector<SetupCard> SetupCards();
-
 // Runs the detection (SoundSettings().deviceNumber is the device found) and gives the card menu,
 // opened on the card found. Returns the sound system's error code.
 int16_t SetupCardMenu(SetupMenu* menu);
-// Puts card `index` of SetupCards() into the settings and gives the menus its device asks for, in
-// order. A device other than the one detection found runs its own detection first, so that the
+// Puts the card of the card menu's entry index into the settings and gives the menus its device
+// asks for, in order. A device other than the one detection found runs its own detection first, so that the
 // menus open on what it finds or else on its initial values. Returns the error code.
 int16_t SetupChooseCard(int index, int16_t detectedDevice, std::vector<SetupMenu>* menus);
-// The value the box takes for typed text; nothing when the box would open again or the text is
-// longer than the box.
-std::optional<int32_t> SetupEntryValue(const SetupEntryBox& box, const char* text);
 // Puts entry index of a later menu into the settings, for "Other" the value of the typed text.
 // False (and the settings untouched) when the text is refused.
 bool SetupChoose(const SetupMenu& menu, int index, const char* typed);
-
-int32_t ParseHex(const char* text);      // -1 for any non-hex character; "" is 0; 32-bit wrap
-int32_t ParseDecimal(const char* text);  // -1 for any non-digit; "" is 0; 32-bit wrap

@@ -85,9 +85,3 @@ inline constexpr int kSoundErrorExitCode = 1;
 // Shuts down what was started, puts the display in text mode, prints "MIDAS Error: " and the
 // message on the console and ends the program with exit code 1.
 [[noreturn]] void SoundError(int16_t code);
-
-// ---- State ------------------------------------------------------------------------------------
-
-// Stops everything without shutdown steps and puts the settings, the device table, the marks and
-// the memory layer back as at program start.
-void ResetSoundSystemState();
