@@ -19,7 +19,6 @@
 #include "show/show.h"
 #include "show/testing.h"
 #include "support/files.h"
-#include "support/leak_suppressions.h"
 #include "support/processes.h"
 #include "support/program_state.h"
 #include "platform/testing.h"

@@ -16,15 +16,12 @@ set_target_properties(PkgConfig::OPENMPT PROPERTIES
   INTERFACE_LINK_LIBRARIES "${SHOW_OPENMPT_WASM}/lib/libopenmpt.a")
 
 set(CONTENT_DIR ${SHOW_WEB_CONTENT})
-add_subdirectory(src/platform)
-add_subdirectory(src/graphics)
-add_subdirectory(src/content)
-add_subdirectory(src/pacing)
-add_subdirectory(src/effects)
-add_subdirectory(src/soundsystem)
-add_subdirectory(src/setuprules)
-add_subdirectory(src/music)
-add_subdirectory(src/show)
+# Every library but the text-mode dialog's: there is no setup program in the page.
+set(web_libraries ${show_libraries})
+list(REMOVE_ITEM web_libraries soundsetup)
+foreach(library ${web_libraries})
+  add_subdirectory(src/${library})
+endforeach()
 
 # The files of the show itself, as `show` finds them in its directory; nothing else of the
 # content directory (stills, traces) is bundled.
