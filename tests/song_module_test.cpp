@@ -17,6 +17,7 @@
 
 #include "content/content.h"
 #include "support/files.h"
+#include "support/pinned.h"
 #include "support/processes.h"
 
 namespace {
@@ -36,6 +37,40 @@ SampleHeader SampleAt(const std::vector<uint8_t>& file, int slot) {
   size_t at = 20 + 30 * slot + 22;
   return {Word(file, at) * 2, file[at + 3], file[at + 2], Word(file, at + 4) * 2,
           Word(file, at + 6) * 2};
+}
+
+// The module cut into the parts a change would touch: the title, each sample (its header and its
+// data, named by its slot and name), the order table and the patterns.
+std::vector<PinnedCrc> SongParts(const std::vector<uint8_t>& file) {
+  std::vector<PinnedCrc> parts;
+  parts.push_back({"title", Crc32Of(file.data(), 20)});
+  const int patterns = [&] {
+    int count = 0;
+    for (int i = 0; i < 128; ++i) count = std::max(count, file[952 + i] + 1);
+    return count;
+  }();
+  size_t data = 1084 + static_cast<size_t>(patterns) * 1024;
+  uint32_t unused = 0;  // the headers of the slots without a name or a sample, together
+  for (int slot = 0; slot < 31; ++slot) {
+    const uint8_t* header = &file[20 + 30 * slot];
+    const size_t length = SampleAt(file, slot).length;
+    std::string name(reinterpret_cast<const char*>(header), 22);
+    name = name.substr(0, name.find('\0'));
+    if (name.empty() && length == 0) {
+      unused = static_cast<uint32_t>(crc32(unused, header, 30));
+      continue;
+    }
+    uint32_t crc = Crc32Of(header, 30);
+    if (data + length <= file.size()) {
+      crc = static_cast<uint32_t>(crc32(crc, &file[data], static_cast<uInt>(length)));
+    }
+    data += length;
+    parts.push_back({"sample " + std::to_string(slot + 1) + " '" + name + "'", crc});
+  }
+  parts.push_back({"unused sample slots", unused});
+  parts.push_back({"order table", Crc32Of(&file[950], 134)});
+  parts.push_back({"patterns", Crc32Of(&file[1084], static_cast<size_t>(patterns) * 1024)});
+  return parts;
 }
 
 // Mean square and peak of one second of a stereo rendering, full scale 1.
@@ -126,10 +161,25 @@ TEST_F(SongFile, GeneratesTheSameBytesEveryTime) {
   std::filesystem::create_directories(again);
   ASSERT_EQ(RunCommand(kSongGenerator + " " + again.string()).exitCode, 0);
   EXPECT_EQ(ReadBytes(again / "KORVANE.MOD"), module);
-  // A change to the song shows up here; update the figure when it is meant.
-  uLong crc = crc32(0, module.data(), static_cast<uInt>(module.size()));
+  // A change to the song shows up here, named by the part it touched; update the table when the
+  // change is meant.
+  const std::vector<PinnedCrc> recorded = {
+      {"title", 0x0596da6eu},
+      {"sample 1 'pad major'", 0x382b288du},
+      {"sample 2 'pad minor'", 0xb9906024u},
+      {"sample 3 'pad sus4'", 0x7d1d63e4u},
+      {"sample 4 'bass'", 0x238ae1b0u},
+      {"sample 5 'bell lead'", 0x0b10de9fu},
+      {"sample 6 'pluck'", 0x9774572du},
+      {"sample 7 'kick'", 0x5616264au},
+      {"sample 8 'snare'", 0x650b5f65u},
+      {"sample 9 'hihat'", 0xcd4ac4ccu},
+      {"unused sample slots", 0x0c2cf32fu},
+      {"order table", 0x85a47ebau},
+      {"patterns", 0x3571f45cu},
+  };
   EXPECT_EQ(module.size(), 219398u);
-  EXPECT_EQ(crc, 0xf23f3188u) << std::hex << crc;
+  EXPECT_EQ(ChangedParts(recorded, SongParts(module)), "");
 }
 
 TEST_F(SongFile, WritesTheAllAutomaticSoundConfiguration) {
