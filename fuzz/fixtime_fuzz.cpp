@@ -49,7 +49,7 @@ void RunTicks(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterPrivateDirectory("/dev/shm/fixtime_fuzz");
+  EnterPrivateDirectory("fixtime_fuzz");
   return 0;
 }
 
