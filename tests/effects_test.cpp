@@ -115,7 +115,7 @@ class EffectsTest : public testing::Test {
   TemporaryDirectory dir_{"effects"};
 };
 
-// ---- One table of the effects -----------------------------------------------------------------
+// One table of the effects.
 
 using Check = std::function<void(const Dac& dacBefore)>;
 
@@ -285,7 +285,7 @@ TEST_F(EffectsTest, SizesAtTheirLimits_EndAndStayInsideTheirBlocks) {
   EXPECT_EQ(TickCount() - start, 1u);
 }
 
-// ---- Palette values frame by frame --------------------------------------------------------------
+// Palette values frame by frame.
 
 TEST_F(EffectsTest, Fades_ShowTheWorkedValuesAndNeverTouchTheTextGreys) {
   struct Probe {
@@ -374,7 +374,7 @@ TEST_F(EffectsTest, PinwheelReveal_SparesColumn295AndRows178To179AndEndsOnTheSlo
   EXPECT_TRUE(ScreenRowsFlat(178, 199, 0, 319, 5));
 }
 
-// ---- Pages and slots ----------------------------------------------------------------------------
+// Pages and slots.
 
 // A 4 x 3 PCX: pixel (x, y) = 200 + x + 4y, run-coded where 192 or above; palette entry i has
 // 8-bit components (i, 255 - i, 128).
@@ -466,7 +466,7 @@ TEST_F(EffectsTest, ClearPictureSparesRow179_OverlayBlockLetsColourZeroThrough) 
   }
 }
 
-// ---- Zooms --------------------------------------------------------------------------------------
+// Zooms.
 
 TEST_F(EffectsTest, ZoomFromCentre_LastCropIsExactly150) {
   std::vector<Screen> frames;
@@ -543,7 +543,7 @@ TEST_F(EffectsTest, ShrinkToCorner_Step2EndsWithAPictureOfHeightOne) {
   EXPECT_EQ(last[150 * kWidth + 25], PatternColour(1, 25, 150)) << "row 150 is not part of it";
 }
 
-// ---- Tile reveals -------------------------------------------------------------------------------
+// Tile reveals.
 
 TEST_F(EffectsTest, TileReveals_DrawTheirFirstAndLastCells) {
   using Cells = std::set<std::pair<int, int>>;
@@ -653,7 +653,7 @@ TEST_F(EffectsTest, RandomTileReveal_DrawsEveryCellOnceInTheSameOrderEveryRun) {
   EXPECT_EQ(order(), firstRun);
 }
 
-// ---- Line, strip and panel effects --------------------------------------------------------------
+// Line, strip and panel effects.
 
 TEST_F(EffectsTest, InterlaceReveal_MatchesThePageRowsAfterEachPass) {
   std::vector<Screen> frames;

@@ -62,7 +62,7 @@ class SoundSystemTest : public testing::Test {
   TemporaryDirectory dir_{"sound_system"};
 };
 
-// ---- Error reports ----
+// Error reports.
 
 TEST_F(SoundSystemTest, MessageTableHoldsTheThirtyEightMessages) {
   struct Case {
@@ -135,7 +135,7 @@ TEST_F(SoundSystemTest, SoundCloseShutsDownOnlyWhatWasStartedInReverseOrder) {
   EXPECT_EQ(SoundFreeModule(module), 0);
 }
 
-// ---- Devices and detection ----
+// Devices and detection.
 
 // The table's rows agree with themselves and with what the rest of the system assumes: the
 // rows' values live in devices.cpp alone, and the dialog tests see them through the menus.
@@ -305,7 +305,7 @@ TEST(SoundHostTest, WithoutHostAudioDetectionGivesNoSoundAndAChosenCardFails) {
   EXPECT_EXIT(DetectAndInitWithoutHostAudio(), testing::ExitedWithCode(21), "");
 }
 
-// ---- Start-up ----
+// Start-up.
 
 TEST_F(SoundSystemTest, InitRefusesSettingsThatNameNoDeviceBeforeUsingOne) {
   struct Case {
@@ -363,7 +363,7 @@ TEST_F(SoundSystemTest, InitDetectsOnlyWhenPortIrqAndDmaAreAutomaticThenOverride
   SoundClose();
 }
 
-// ---- Memory layer and modules ----
+// Memory layer and modules.
 
 TEST_F(SoundSystemTest, MemoryLayerKnowsItsBlocks) {
   void* block = nullptr;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-// ---- Picture pages and palette slots (finish at once, no tick) --------------------------------
+// Picture pages and palette slots (finish at once, no tick).
 
 // Picture into page (rows 0..179), its palette into the DAC and slot page; screen rows 0..179
 // left colour 0; page 0 selected.
@@ -24,7 +24,7 @@ void ApplyPalette(uint8_t first, uint8_t last, uint8_t slot);  // nothing when f
 void BlackenPalette(uint8_t first, uint8_t last);             // nothing when first > last
 void SetGreyRamp();                                           // entry i = (4i, 4i, 4i), i 0..15
 
-// ---- Palette fades (no pixel or page changes) -------------------------------------------------
+// Palette fades (no pixel or page changes).
 
 void FadeInFromBlack(uint8_t slot);  // 129 frames
 void FadeInFromWhite(uint8_t slot);  // 129 frames
@@ -35,7 +35,7 @@ void MorphPalette(uint8_t slot);     // 40 frames from the DAC to the slot
 void ColourPulse(uint8_t slot, uint8_t red, uint8_t green, uint8_t blue);
 void WhiteFlash();  // 64 frames from white to black
 
-// ---- Zoom effects (screen selected afterwards, except ShrinkToCorner) --------------------------
+// Zoom effects (screen selected afterwards, except ShrinkToCorner).
 
 // What a zoom shows and where: the final box size (at most 255), the anchor point, and the source
 // rectangle on the zoom's page. The anchor says which point of the box stays at the anchor point:
@@ -61,7 +61,7 @@ void ZoomFromCentreThenShrink(const CentreZoom& zoom);
 void ShrinkToCorner(int16_t x1, int16_t x2, uint8_t y1, uint8_t y2, uint8_t corner,
                     uint8_t frameColour, uint8_t step);
 
-// ---- Tile-grid reveals (32 x 18 cells of 10 x 10; screen selected afterwards) -----------------
+// Tile-grid reveals (32 x 18 cells of 10 x 10; screen selected afterwards).
 // The paced wipes end each step with delay times ShowTick and a 10 ms pause; delay 0 never ticks.
 
 void TileRingReveal(uint8_t page, uint8_t direction, uint8_t tileSize);  // 16 in, 17 out
@@ -72,7 +72,7 @@ void RandomTileReveal(uint8_t page);     // 144 frames, same order on every run
 void WedgeTileReveal(uint8_t page);      // 33 black, the slot's palette, 33 revealing
 void CentreCurtainReveal(uint8_t page);  // 160 black, the slot's palette, 16 revealing
 
-// ---- Line, strip and panel effects (screen selected afterwards) -------------------------------
+// Line, strip and panel effects (screen selected afterwards).
 
 void QuadrantBoxReveal(uint8_t page);  // 45 frames
 void InterlaceReveal(uint8_t page);    // 170 frames

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-// ---- Pages and drawing primitives -------------------------------------------------------------
+// Pages and drawing primitives.
 
 inline constexpr int kMaxOffscreenPages = 5;
 inline constexpr uint32_t kImageHeaderBytes = 6;
@@ -36,7 +36,7 @@ uint16_t ImageHeight(const uint8_t* block);
 uint8_t* AllocImageBlock(uint32_t bytes);
 void FreeImageBlock(uint8_t* block);
 
-// ---- PCX pictures and palette files -----------------------------------------------------------
+// PCX pictures and palette files.
 
 // Decodes onto the current page at (0, 0), rows 0..178 at most. A missing file, one shorter
 // than 896 bytes or one of another encoding draws nothing; data that ends early leaves the
@@ -47,7 +47,7 @@ void LoadPaletteFile(std::string_view name);  // by ending: "256", "PCX" or "pcx
 void KeepPalette();                           // LoadPcx leaves the palette alone from now on
 void FreePcxBuffer();                         // the next LoadPcx allocates the buffer again
 
-// ---- Bitmap font ------------------------------------------------------------------------------
+// Bitmap font.
 
 struct GlyphRect {
   int16_t x1, x2, y1, y2;  // inclusive rectangle in "fonts.pcx"
