@@ -49,7 +49,9 @@ void AppendMenu(std::string& out, const SetupMenu& menu) {
     out += "{\"prompt\":";
     AppendQuoted(out, menu.box->prompt);
     out += ",\"digits\":" + std::to_string(menu.box->digits) +
-           ",\"hex\":" + (menu.box->base == 16 ? "true" : "false") + "}";
+           ",\"hex\":" + (menu.box->base == 16 ? "true" : "false") +
+           ",\"lowest\":" + std::to_string(menu.box->lowest) +
+           ",\"highest\":" + std::to_string(menu.box->highest) + "}";
   }
   out += '}';
 }
@@ -72,8 +74,8 @@ bool Prepare(int card, SetupMenu* cardMenu, std::vector<SetupMenu>* menus, int* 
 extern "C" {
 
 // {"card": the card taken, "menus": [the card menu, then the menus it asks for]}, each menu with
-// its key, title, items, preselected index and the entry box behind its last item ("Other"), or
-// null when it has none. "null" on a sound error.
+// its key, title, items, preselected index and the entry box behind its last item ("Other": its
+// prompt, digits, base and the values it takes), or null when it has none. "null" on a sound error.
 EMSCRIPTEN_KEEPALIVE const char* SetupMenusJson(int card) {
   SetupMenu cardMenu;
   std::vector<SetupMenu> menus;

@@ -28,7 +28,8 @@ const ShowSettings = (() => {
 
   // {card: {index, name}, menus}: the card menu, then the menus that the card (an index into the
   // card menu; undefined for the preselected one) asks for. A menu is {key, title, items, initial,
-  // box}; box, when there is one, is the entry box behind the last item: {prompt, digits, hex}.
+  // box}; box, when there is one, is the entry box behind the last item: {prompt, digits, hex,
+  // lowest, highest}.
   function menus(audioAvailable, card) {
     audio = Boolean(audioAvailable);
     const answer = JSON.parse(instance.ccall('SetupMenusJson', 'string', ['number'],
