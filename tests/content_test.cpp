@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "support/files.h"
+#include "support/pinned.h"
 #include "support/processes.h"
 #include "support/program_state.h"
 
@@ -69,13 +70,8 @@ void LoadPicture(const std::string& name, Picture& out) {
   }
 }
 
-struct NamedHash {
-  const char* name;
-  uint32_t crc;
-};
-
 // Recorded from a build; a change to the generator must update these on purpose.
-constexpr NamedHash kHashes[] = {
+const std::vector<PinnedCrc> kHashes = {
     // hashes begin
     {"earths.pcx", 0x74a9d868u},
     {"planets.pcx", 0xac85b13du},
@@ -143,18 +139,13 @@ int CountInRange(const std::vector<uint8_t>& pixels, int first, int last) {
 }  // namespace
 
 TEST(ContentFiles, MatchTheRecordedHashes) {
-  std::string actual;
-  bool same = true;
-  for (const NamedHash& h : kHashes) {
-    std::vector<uint8_t> bytes = ReadBytes(kContent + "/" + h.name);
-    uint32_t crc = uint32_t(crc32(0, bytes.data(), uInt(bytes.size())));
-    char line[96];
-    std::snprintf(line, sizeof line, "    {\"%s\", 0x%08xu},\n", h.name, crc);
-    actual += line;
-    same = same && crc == h.crc;
+  std::vector<PinnedCrc> actual;
+  for (const PinnedCrc& h : kHashes) {
+    const std::vector<uint8_t> bytes = ReadBytes(kContent + "/" + h.name);
+    actual.push_back({h.name, Crc32Of(bytes.data(), bytes.size())});
   }
-  EXPECT_EQ(std::size(kHashes), 42u);
-  EXPECT_TRUE(same) << "generated content differs; the hashes now are:\n" << actual;
+  EXPECT_EQ(kHashes.size(), 42u);
+  EXPECT_EQ(ChangedParts(kHashes, actual), "") << "generated content differs";
 }
 
 TEST(ContentPictures, AreRunLengthPcxWithTheGreyRampAndExactPaletteBytes) {
@@ -173,8 +164,25 @@ TEST(ContentPictures, AreRunLengthPcxWithTheGreyRampAndExactPaletteBytes) {
   }
 }
 
-TEST(ContentPictures, PaletteByteFormulaRoundTripsEverySixBitValue) {
-  for (int v = 0; v < 64; ++v) EXPECT_EQ((63 * ((v * 255 + 31) / 63) + 128) / 256, v);
+// The show's own palette loader reads each picture's colours as decoded above, so the bytes the
+// generator stores are the ones the show turns into the intended 6-bit values.
+TEST(ContentPictures, TheShowsPaletteLoaderReadsTheIntendedColours) {
+  StartHeadlessTest();
+  InitGraphics(3);
+  const WorkingDirectory content(kContent);
+  for (const char* name : kPictureNames) {
+    Picture p;
+    LoadPicture(name, p);
+    if (testing::Test::HasFatalFailure()) break;
+    LoadPcxPalette(name);
+    for (int i = 0; i < 256; ++i) {
+      ReadColor(static_cast<uint8_t>(i));
+      const uint8_t shown[3] = {DacRed(), DacGreen(), DacBlue()};
+      ASSERT_EQ(0, std::memcmp(shown, &p.palette[i * 3], 3)) << name << " entry " << i;
+    }
+  }
+  ResetProgramState();
+  platform::StopBackend();
 }
 
 TEST(ContentPictures, KeepToTheColourRangesTheTimelineNeeds) {

@@ -19,6 +19,7 @@
 
 #include "content/content.h"
 #include "support/files.h"
+#include "support/pinned.h"
 #include "support/processes.h"
 
 namespace {
@@ -37,6 +38,40 @@ SampleHeader SampleAt(const std::vector<uint8_t>& file, int slot) {
   size_t at = 20 + 30 * slot + 22;
   return {Word(file, at) * 2, file[at + 3], file[at + 2], Word(file, at + 4) * 2,
           Word(file, at + 6) * 2};
+}
+
+// The module cut into the parts a change would touch: the title, each sample (its header and its
+// data, named by its slot and name), the order table and the patterns.
+std::vector<PinnedCrc> SongParts(const std::vector<uint8_t>& file) {
+  std::vector<PinnedCrc> parts;
+  parts.push_back({"title", Crc32Of(file.data(), 20)});
+  const int patterns = [&] {
+    int count = 0;
+    for (int i = 0; i < 128; ++i) count = std::max(count, file[952 + i] + 1);
+    return count;
+  }();
+  size_t data = 1084 + static_cast<size_t>(patterns) * 1024;
+  uint32_t unused = 0;  // the headers of the slots without a name or a sample, together
+  for (int slot = 0; slot < 31; ++slot) {
+    const uint8_t* header = &file[20 + 30 * slot];
+    const size_t length = SampleAt(file, slot).length;
+    std::string name(reinterpret_cast<const char*>(header), 22);
+    name = name.substr(0, name.find('\0'));
+    if (name.empty() && length == 0) {
+      unused = static_cast<uint32_t>(crc32(unused, header, 30));
+      continue;
+    }
+    uint32_t crc = Crc32Of(header, 30);
+    if (data + length <= file.size()) {
+      crc = static_cast<uint32_t>(crc32(crc, &file[data], static_cast<uInt>(length)));
+    }
+    data += length;
+    parts.push_back({"sample " + std::to_string(slot + 1) + " '" + name + "'", crc});
+  }
+  parts.push_back({"unused sample slots", unused});
+  parts.push_back({"order table", Crc32Of(&file[950], 134)});
+  parts.push_back({"patterns", Crc32Of(&file[1084], static_cast<size_t>(patterns) * 1024)});
+  return parts;
 }
 
 // Mean square and peak of one second of a stereo rendering, full scale 1.
@@ -127,10 +162,33 @@ TEST_F(SongFile, GeneratesTheSameBytesEveryTime) {
   std::filesystem::create_directories(again);
   ASSERT_EQ(RunCommand(kSongGenerator + " " + again.string()).exitCode, 0);
   EXPECT_EQ(ReadBytes(again / "KORVANE.MOD"), module);
-  // A change to the song shows up here; update the figure when it is meant.
-  uLong crc = crc32(0, module.data(), static_cast<uInt>(module.size()));
+  // A change to the song shows up here, named by the part it touched; update the table when the
+  // change is meant.
+  const std::vector<PinnedCrc> recorded = {
+      {"title", 0x0596da6eu},
+      {"sample 1 'strings major'", 0x44ad2807u},
+      {"sample 2 'strings minor'", 0x43bdae73u},
+      {"sample 3 'strings sus4'", 0x59b55739u},
+      {"sample 4 'choir major'", 0x200b1b8cu},
+      {"sample 5 'choir minor'", 0x7d159d58u},
+      {"sample 6 'choir sus4'", 0x08698879u},
+      {"sample 7 'synth bass'", 0x7e014430u},
+      {"sample 8 'finger bass'", 0x06b4ff63u},
+      {"sample 9 'bell lead'", 0xd68f0dfdu},
+      {"sample 10 'saw lead'", 0x7619782cu},
+      {"sample 11 'flute'", 0x40788246u},
+      {"sample 12 'harp'", 0xdd7195d9u},
+      {"sample 13 'chip'", 0xca3eada9u},
+      {"sample 14 'kick'", 0x711f5901u},
+      {"sample 15 'snare'", 0x390bd16du},
+      {"sample 16 'tom'", 0x6b670eaau},
+      {"sample 17 'hihat'", 0x357c8799u},
+      {"unused sample slots", 0x629eb480u},
+      {"order table", 0x688d3eaau},
+      {"patterns", 0x660d13feu},
+  };
   EXPECT_EQ(module.size(), 404550u);
-  EXPECT_EQ(crc, 0x28cc7d7eu) << std::hex << crc;
+  EXPECT_EQ(ChangedParts(recorded, SongParts(module)), "");
 }
 
 TEST_F(SongFile, WritesTheAllAutomaticSoundConfiguration) {

@@ -66,8 +66,6 @@ void StartConsoleBackend();
 // Starts the headless backend; its clock starts at options.startTimeOfDayMicros. Every routine
 // used before any backend was started runs on a headless backend with default options.
 void StartHeadlessBackend(HeadlessOptions options);
-// Puts everything back as at program start, on a default headless backend, the text screen too.
-void ResetPlatformState();
 
 // ---- Display --------------------------------------------------------------------------------
 

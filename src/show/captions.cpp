@@ -4,7 +4,7 @@
 
 #include "effects/effects.h"
 #include "graphics/graphics.h"
-#include "show/show.h"
+#include "show/show_internal.h"
 
 namespace {
 

@@ -2,6 +2,9 @@
 #pragma once
 
 #include "show/show.h"
+#include "show/testing.h"
+
+void RunTimeline();
 
 namespace show_detail {
 
