@@ -336,6 +336,7 @@ int Capture(CaptureOptions options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::StartProgram({.programName = "capture"});
   CaptureOptions options;
   std::string error;
   if (!ParseCaptureOptions(argc, argv, &options, &error)) {

@@ -5,7 +5,6 @@
 // virtual clock (headless Chromium's --virtual-time-budget) runs the show on that clock.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -39,21 +38,21 @@ EM_JS(void, BrowserShowDisplay, (int graphics), {
 // A run of ticks that never waits (a late schedule, no "fixtime.dat") still lets the browser draw
 // and take input this often.
 constexpr double kLongestBusyMillis = 30;
-// Each hand-back sleeps at most this long, so that a key or a stop reaches a far-off wait soon.
-constexpr int64_t kLongestSleepMicros = 20000;
 
 class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
  public:
-  BrowserBackend()
-      : BackendWithAudio(MakeBrowserAudio()),
-        startMillis(emscripten_get_now()),
-        startTod(static_cast<int64_t>(BrowserLocalTimeOfDayMillis() * 1000)),
-        lastHandBack(startMillis) {}
+  BrowserBackend() : BackendWithAudio(MakeBrowserAudio()), lastHandBack(emscripten_get_now()) {}
 
-  int64_t TimeOfDayMicros() override { return startTod + SinceStart(); }
-  void IdleUntil(int64_t todMicros) override { SleepUntil(todMicros - startTod); }
-  void WaitRetrace() override { SleepUntil(NextRetraceStart(SinceStart())); }
-  void Pause(int ms) override { SleepUntil(SinceStart() + int64_t{ms} * 1000); }
+  // The browser's clocks, which a virtual time budget drives as well.
+  int64_t MonotonicMicros() override { return static_cast<int64_t>(emscripten_get_now() * 1000); }
+  int64_t StartTimeOfDayMicros() override {
+    return static_cast<int64_t>(BrowserLocalTimeOfDayMillis() * 1000);
+  }
+  // Each sleep of the shared waits hands control to the browser.
+  void SleepUntil(int64_t monotonicMoment) override {
+    const int64_t remaining = monotonicMoment - MonotonicMicros();
+    if (remaining > 0) HandBack(remaining);
+  }
 
   // Nothing to pace by: the frame goes on at once, as in the window.
   void UnpacedFrame() override {}
@@ -89,20 +88,6 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
   }
 
  private:
-  int64_t SinceStart() const {
-    return static_cast<int64_t>((emscripten_get_now() - startMillis) * 1000);
-  }
-
-  // Hands control to the browser until the moment (microseconds since start), in slices, checking
-  // for a quit request between them as the window's waits do.
-  void SleepUntil(int64_t moment) {
-    for (;;) {
-      const int64_t remaining = moment - SinceStart();
-      if (remaining <= 0 || QuitRequested()) return;
-      HandBack(std::min(remaining, kLongestSleepMicros));
-    }
-  }
-
   // Draws what changed, tops up the audio, then sleeps through a browser timer; the sleep is
   // rounded up to whole milliseconds, so a wait ends at or just after its moment.
   void HandBack(int64_t micros) {
@@ -123,8 +108,6 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
     BrowserPresent(shownPage, shownDac);
   }
 
-  double startMillis;
-  int64_t startTod;
   double lastHandBack;
   bool graphics = false;
   bool framePending = false;
