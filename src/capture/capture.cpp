@@ -152,8 +152,6 @@ void AbandonAll(const std::vector<std::unique_ptr<CaptureOutput>>& outputs) {
 }  // namespace
 
 int Capture(CaptureOptions options) {
-  // A closed pipe or terminal on standard error must only cost the messages.
-  std::signal(SIGPIPE, SIG_IGN);
   std::sort(options.pngTimes.begin(), options.pngTimes.end());
   options.pngTimes.erase(std::unique(options.pngTimes.begin(), options.pngTimes.end()),
                          options.pngTimes.end());
@@ -196,6 +194,9 @@ int Capture(CaptureOptions options) {
 }
 
 int CaptureMain(int argc, const char* const* argv) {
+  // A closed pipe or terminal must only cost the messages, and a vanished ffmpeg must show as a
+  // failed write.
+  std::signal(SIGPIPE, SIG_IGN);
   CaptureOptions options;
   std::string error;
   if (!ParseCaptureOptions(argc, argv, &options, &error)) {
@@ -204,7 +205,7 @@ int CaptureMain(int argc, const char* const* argv) {
   }
   if (options.help) {
     std::fputs(CaptureHelpText(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return 0;
   }
   return Capture(std::move(options));
 }
