@@ -16,9 +16,10 @@ set_target_properties(PkgConfig::OPENMPT PROPERTIES
   INTERFACE_LINK_LIBRARIES "${SHOW_OPENMPT_WASM}/lib/libopenmpt.a")
 
 set(CONTENT_DIR ${SHOW_WEB_CONTENT})
-# Every library but the text-mode dialog's: there is no setup program in the page.
+# Every library but the text-mode dialog's and capture's: the page has no setup program and
+# starts no encoders.
 set(web_libraries ${show_libraries})
-list(REMOVE_ITEM web_libraries soundsetup)
+list(REMOVE_ITEM web_libraries soundsetup capture)
 foreach(library ${web_libraries})
   add_subdirectory(src/${library})
 endforeach()
