@@ -14,6 +14,8 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
+#include "effects/testing.h"
+#include "pacing/testing.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ void TimeFrame(benchmark::State& state, const std::function<void()>& effect, uin
 void BM_ZoomFrame150(benchmark::State& state) {
   // The last crop of ZoomFromCentre: a 150 x 150 capture put as a 150 x 150 box.
   TimeFrame(
-      state, [] { ZoomFromCentre(150, 150, 160, 100, 0, 1, 0, 0, 150, 150); }, 72);
+      state, [] { ZoomFromCentre({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1); }, 72);
 }
 
 void BM_RingFirstFrame100Tiles(benchmark::State& state) {

@@ -11,6 +11,8 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
+#include "graphics/testing.h"
+#include "pacing/testing.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "soundsystem/soundsystem.h"
 #include "support/mod_writer.h"
 #include "soundsystem/testing.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -9,9 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/platform.h"
-#include "soundsystem/soundsystem.h"
-#include "fuzz_files.h"
+#include "fuzz_sound.h"
 
 namespace {
 
@@ -29,18 +27,12 @@ std::vector<uint8_t> ReadBack(const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterPrivateDirectory("/dev/shm/config_fuzz");
-  // Detection reads these; the runs must not depend on the caller's environment.
-  unsetenv("BLASTER");
-  unsetenv("ULTRASND");
-  platform::StartHeadlessBackend({});
+  StartSoundFuzzing("config_fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ResetSoundSystemState();
-  WriteInput("MIDAS.CFG", data, size);
-  SoundSetDefaults();
+  StartSoundInput("MIDAS.CFG", data, size);
   const int16_t loaded = SoundLoadConfig("MIDAS.CFG");
   if ((loaded == 0) != (size >= kConfigBytes)) abort();
   if (loaded != 0) return 0;

@@ -17,11 +17,14 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "platform/textscreen.h"
+#include "setuprules/setuprules.h"
+#include "setuprules/testing.h"
 #include "soundsetup/soundsetup.h"
 #include "soundsetup/testing.h"
 #include "soundsetup/widgets.h"
 #include "soundsystem/soundsystem.h"
-#include "fuzz_files.h"
+#include "fuzz_sound.h"
+#include "soundsystem/testing.h"
 
 namespace {
 
@@ -35,16 +38,41 @@ struct Area {
   bool Holds(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
 };
 
-constexpr const char* kMenuTitles[] = {
-    "Select Sound Card",
-    "Select Sound Card I/O Port Address",
-    "Select mixing rate",
-    "",
+// The dialog's menus for every card, as the setup rules give them: their titles and the entry
+// boxes' prompts are the texts the widgets are tried with, and their values what a saved file may
+// hold.
+struct DialogMenus {
+  std::vector<SetupCard> cards;
+  std::vector<std::vector<SetupMenu>> menusOfCard;  // the menus after the card menu, per card
+  std::vector<const char*> titles;                  // every title, and "" for an untitled menu
+  std::vector<const char*> prompts;
 };
-constexpr const char* kPrompts[] = {
-    "Enter Sound Card I/O Port Address (in HEXADECIMAL)",
-    "Enter Mixing Rate (in DECIMAL)",
-};
+
+DialogMenus CollectMenus() {
+  DialogMenus all;
+  SoundSetDefaults();
+  SetupMenu cardMenu;
+  if (SetupCardMenu(&cardMenu) != 0) abort();
+  const int16_t detected = SoundSettings().deviceNumber;
+  all.cards = SetupCards();
+  all.titles = {cardMenu.title, ""};
+  for (size_t c = 0; c < all.cards.size(); ++c) {
+    std::vector<SetupMenu> menus;
+    if (SetupChooseCard(static_cast<int>(c), detected, &menus) != 0) abort();
+    for (const SetupMenu& menu : menus) {
+      all.titles.push_back(menu.title);
+      if (menu.box != nullptr) all.prompts.push_back(menu.box->prompt);
+    }
+    all.menusOfCard.push_back(std::move(menus));
+  }
+  SoundSetDefaults();
+  return all;
+}
+
+const DialogMenus& Menus() {
+  static const DialogMenus menus = CollectMenus();
+  return menus;
+}
 
 // Every cell different from its neighbours, so a stray write anywhere shows.
 void FillWithPattern() {
@@ -81,7 +109,7 @@ void RunListMenu(uint8_t sizeByte, uint8_t initialByte, uint8_t titleByte) {
   std::vector<const char*> items;
   for (const std::string& text : texts) items.push_back(text.c_str());
   const int initial = initialByte % count;
-  const char* title = kMenuTitles[titleByte % std::size(kMenuTitles)];
+  const char* title = Menus().titles[titleByte % Menus().titles.size()];
 
   FillWithPattern();
   const std::vector<TextCell> before = Snapshot();
@@ -92,7 +120,7 @@ void RunListMenu(uint8_t sizeByte, uint8_t initialByte, uint8_t titleByte) {
 }
 
 void RunInputBox(uint8_t promptByte, uint8_t lengthByte) {
-  const char* prompt = kPrompts[promptByte % std::size(kPrompts)];
+  const char* prompt = Menus().prompts[promptByte % Menus().prompts.size()];
   const int w = static_cast<int>(std::strlen(prompt)) + 2;
   const int x0 = 40 - (w + 1) / 2;
   const int maxLength = 1 + lengthByte % (w - 4);  // the field fits inside the box
@@ -109,11 +137,6 @@ void RunInputBox(uint8_t promptByte, uint8_t lengthByte) {
   CheckOnlyInside(before, &box, 1);
 }
 
-bool InList(int16_t value, std::initializer_list<int16_t> list) {
-  for (int16_t v : list)
-    if (v == value) return true;
-  return false;
-}
 
 void RunWholeSetup() {
   std::remove("MIDAS.CFG");
@@ -134,21 +157,33 @@ void RunWholeSetup() {
   for (int i = 0; i < 7; ++i)
     field[i] = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   const int16_t device = field[0];
-  if (device < 0 || device >= kSoundDeviceCount) abort();
-  if (field[1] < 1 || field[1] > SoundDeviceTable()[device].cardCount) abort();
-  if (!InList(field[3], {-1, 2, 3, 4, 5, 7, 9, 10, 11, 12, 15})) abort();
-  if (!InList(field[4], {-1, 0, 1, 3, 5, 6, 7})) abort();
+  const std::vector<SetupCard>& cards = Menus().cards;
+  size_t card = 0;
+  while (card < cards.size() && (cards[card].device != device || cards[card].cardType != field[1]))
+    ++card;
+  if (card == cards.size()) abort();  // no card of the menu
+  // A menu's value, or the automatic value where the card has no such menu.
+  auto offered = [&](SetupStep step, int16_t value, int16_t automatic) {
+    for (const SetupMenu& menu : Menus().menusOfCard[card]) {
+      if (menu.step != step) continue;
+      if (menu.box != nullptr) return true;  // any value the box takes
+      for (int32_t v : menu.values)
+        if (v == value) return true;
+      return false;
+    }
+    return value == automatic;
+  };
+  if (!offered(SetupStep::kIrq, field[3], -1)) abort();
+  if (!offered(SetupStep::kDma, field[4], -1)) abort();
   if (field[5] == 0) abort();  // a rate of 0 is never saved
-  if (!InList(field[6], {0, 5, 6, 9, 10})) abort();
+  if (!offered(SetupStep::kOutputMode, field[6], 0)) abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterPrivateDirectory("/dev/shm/dialog_fuzz");
-  unsetenv("BLASTER");
-  unsetenv("ULTRASND");
-  platform::StartHeadlessBackend({});
+  StartSoundFuzzing("dialog_fuzz");
+  Menus();  // the menus are collected once, before any input
   return 0;
 }
 

@@ -15,6 +15,8 @@
 #include "pacing/testing.h"
 #include "platform/platform.h"
 #include "fuzz_files.h"
+#include "graphics/testing.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ void RunTicks(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterPrivateDirectory("/dev/shm/fixtime_fuzz");
+  EnterPrivateDirectory("fixtime_fuzz");
   return 0;
 }
 

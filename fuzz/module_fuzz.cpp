@@ -9,10 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/platform.h"
-#include "soundsystem/soundsystem.h"
-#include "soundsystem/testing.h"
-#include "fuzz_files.h"
+#include "fuzz_sound.h"
 
 namespace {
 
@@ -32,17 +29,12 @@ void RenderSome(int channels, int bits) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterPrivateDirectory("/dev/shm/module_fuzz");
-  unsetenv("BLASTER");
-  unsetenv("ULTRASND");
-  platform::StartHeadlessBackend({});
+  StartSoundFuzzing("module_fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ResetSoundSystemState();
-  WriteInput(kModuleName, data, size);
-  SoundSetDefaults();
+  StartSoundInput(kModuleName, data, size);
   SoundSettings().deviceNumber = 3;  // a card device, so playback goes through the player
   if (SoundInit() != 0) abort();
 

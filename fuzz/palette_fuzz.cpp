@@ -10,7 +10,7 @@
 #include "fuzz_files.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterPrivateDirectory("/tmp/palette_fuzz");
+  EnterPrivateDirectory("palette_fuzz");
   platform::StartHeadlessBackend({});
   return 0;
 }

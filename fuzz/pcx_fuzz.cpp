@@ -11,7 +11,7 @@
 #include "fuzz_files.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterPrivateDirectory("/tmp/pcx_fuzz");
+  EnterPrivateDirectory("pcx_fuzz");
   platform::StartHeadlessBackend({});
   InitGraphics(3);
   return 0;

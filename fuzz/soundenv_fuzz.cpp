@@ -57,7 +57,7 @@ void CheckUltrasnd(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  EnterPrivateDirectory("/dev/shm/soundenv_fuzz");
+  EnterPrivateDirectory("soundenv_fuzz");
   if (putenv(blasterEntry) != 0 || putenv(ultrasndEntry) != 0) abort();
   platform::StartHeadlessBackend({});
   return 0;

@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev valgrind
   xvfb xauth xdotool tmux imagemagick ffmpeg xmp sox python3
   emscripten node-acorn chromium
+  dpkg-dev lintian desktop-file-utils appstream man-db groff
 )
 # The web test's npm packages; a node that came with its own npm needs no Debian one.
 command -v npm >/dev/null || packages+=(npm)

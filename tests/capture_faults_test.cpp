@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,6 +279,23 @@ TEST_F(CaptureFaultsTest, AClosedPipeForTheMessagesCostsOnlyTheMessages) {
   const std::string golden = GoldenTrace("golden_fixtime.trace.gz");
   ASSERT_FALSE(golden.empty());
   EXPECT_TRUE(ReadText(dir_.path / "run.trace") == golden) << "the trace is not the whole show's";
+}
+
+// An output named by a FIFO (or a device such as /dev/null) is written into it, not renamed over
+// it: the FIFO is still one afterwards and its reader has the whole trace.
+TEST_F(CaptureFaultsTest, AnOutputThatIsAFifoIsWrittenInPlace) {
+  const fs::path fifo = dir_.path / "trace.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const CommandResult run =
+      RunCommand("cd '" + dir_.path.string() + "' && { cat trace.fifo > got.trace & } && '" +
+                 kCapture + "' /M --quiet --until 500 --trace trace.fifo && wait");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(fs::is_fifo(fifo)) << "the FIFO was replaced";
+  const std::string got = ReadText(dir_.path / "got.trace");
+  const std::string golden = GoldenTrace("golden_fixtime.trace.gz");
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(golden.compare(0, got.size(), got), 0) << "the trace is not the show's";
+  EXPECT_TRUE(TemporaryFiles(dir_.path).empty());
 }
 
 }  // namespace

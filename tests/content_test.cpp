@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "support/files.h"
+#include "support/pinned.h"
 #include "support/processes.h"
 #include "support/program_state.h"
 
@@ -69,13 +70,8 @@ void LoadPicture(const std::string& name, Picture& out) {
   }
 }
 
-struct NamedHash {
-  const char* name;
-  uint32_t crc;
-};
-
 // Recorded from a build; a change to the generator must update these on purpose.
-constexpr NamedHash kHashes[] = {
+const std::vector<PinnedCrc> kHashes = {
     // hashes begin
     {"earths.pcx", 0x74a9d868u},
     {"planets.pcx", 0xac85b13du},
@@ -117,7 +113,7 @@ constexpr NamedHash kHashes[] = {
     {"sunset.pcx", 0x9f11ab62u},
     {"goddem.pcx", 0xd25ac9f0u},
     {"whilewe.pcx", 0xd7dfe6abu},
-    {"fonts.pcx", 0x0b89d0f7u},
+    {"fonts.pcx", 0x673b5ec4u},
     {"tkv.256", 0x37f42a61u},
     // hashes end
 };
@@ -143,18 +139,13 @@ int CountInRange(const std::vector<uint8_t>& pixels, int first, int last) {
 }  // namespace
 
 TEST(ContentFiles, MatchTheRecordedHashes) {
-  std::string actual;
-  bool same = true;
-  for (const NamedHash& h : kHashes) {
-    std::vector<uint8_t> bytes = ReadBytes(kContent + "/" + h.name);
-    uint32_t crc = uint32_t(crc32(0, bytes.data(), uInt(bytes.size())));
-    char line[96];
-    std::snprintf(line, sizeof line, "    {\"%s\", 0x%08xu},\n", h.name, crc);
-    actual += line;
-    same = same && crc == h.crc;
+  std::vector<PinnedCrc> actual;
+  for (const PinnedCrc& h : kHashes) {
+    const std::vector<uint8_t> bytes = ReadBytes(kContent + "/" + h.name);
+    actual.push_back({h.name, Crc32Of(bytes.data(), bytes.size())});
   }
-  EXPECT_EQ(std::size(kHashes), 42u);
-  EXPECT_TRUE(same) << "generated content differs; the hashes now are:\n" << actual;
+  EXPECT_EQ(kHashes.size(), 42u);
+  EXPECT_EQ(ChangedParts(kHashes, actual), "") << "generated content differs";
 }
 
 TEST(ContentPictures, AreRunLengthPcxWithTheGreyRampAndExactPaletteBytes) {
@@ -173,8 +164,25 @@ TEST(ContentPictures, AreRunLengthPcxWithTheGreyRampAndExactPaletteBytes) {
   }
 }
 
-TEST(ContentPictures, PaletteByteFormulaRoundTripsEverySixBitValue) {
-  for (int v = 0; v < 64; ++v) EXPECT_EQ((63 * ((v * 255 + 31) / 63) + 128) / 256, v);
+// The show's own palette loader reads each picture's colours as decoded above, so the bytes the
+// generator stores are the ones the show turns into the intended 6-bit values.
+TEST(ContentPictures, TheShowsPaletteLoaderReadsTheIntendedColours) {
+  StartHeadlessTest();
+  InitGraphics(3);
+  const WorkingDirectory content(kContent);
+  for (const char* name : kPictureNames) {
+    Picture p;
+    LoadPicture(name, p);
+    if (testing::Test::HasFatalFailure()) break;
+    LoadPcxPalette(name);
+    for (int i = 0; i < 256; ++i) {
+      ReadColor(static_cast<uint8_t>(i));
+      const uint8_t shown[3] = {DacRed(), DacGreen(), DacBlue()};
+      ASSERT_EQ(0, std::memcmp(shown, &p.palette[i * 3], 3)) << name << " entry " << i;
+    }
+  }
+  ResetProgramState();
+  platform::StopBackend();
 }
 
 TEST(ContentPictures, KeepToTheColourRangesTheTimelineNeeds) {
@@ -268,6 +276,39 @@ TEST(ContentFontPicture, GlyphsFillTheirRectanglesAndNothingElseIsInked) {
     EXPECT_GE(c[0], c[2]) << "entry " << i;
     EXPECT_GT(c[0] * 3 + c[1] * 6 + c[2], p.palette[(i - 1) * 3] * 3 + p.palette[(i - 1) * 3 + 1] * 6 + p.palette[(i - 1) * 3 + 2]);
   }
+}
+
+// In the lyric strip's font the comma must not read as a full stop at 1x: the full stop is a
+// small dot on the baseline, the comma a larger mark whose ink reaches over more rows, its
+// lowest row starting left of the row above it (a tail down and to the left).
+TEST(ContentFontPicture, LyricCommaHasATailAndTheFullStopIsSmaller) {
+  Picture p;
+  LoadPicture("fonts.pcx", p);
+  struct Ink {
+    int pixels = 0, top = 1000, bottom = -1;
+    int left[32];
+  };
+  auto inkOf = [&](uint8_t cell) {
+    const GlyphRect r = GlyphCell(2, cell);
+    Ink ink;
+    std::fill(std::begin(ink.left), std::end(ink.left), 1000);
+    for (int y = r.y1; y <= r.y2; ++y)
+      for (int x = r.x1; x <= r.x2; ++x) {
+        if (p.pixels[size_t(y) * 320 + x] < 8) continue;  // faint edges do not read
+        ++ink.pixels;
+        ink.top = std::min(ink.top, y - r.y1);
+        ink.bottom = std::max(ink.bottom, y - r.y1);
+        ink.left[y - r.y1] = std::min(ink.left[y - r.y1], x - r.x1);
+      }
+    return ink;
+  };
+  const Ink stop = inkOf(27), comma = inkOf(28);
+  EXPECT_LE(stop.pixels, 4);
+  EXPECT_EQ(stop.bottom, GlyphCell(2, 27).y2 - GlyphCell(2, 27).y1) << "the full stop sits on the baseline";
+  EXPECT_GE(comma.pixels, stop.pixels + 3);
+  EXPECT_GE(comma.bottom - comma.top, stop.bottom - stop.top + 2);
+  ASSERT_GT(comma.bottom, 0);
+  EXPECT_LT(comma.left[comma.bottom], comma.left[comma.bottom - 1]) << "the tail bends down to the left";
 }
 
 TEST(ContentTitle, LogoUsesColours48To251OfTheTitlePalette) {

@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
+#include "show/testing.h"
 #include "support/files.h"
 #include "support/pcx.h"
 #include "support/program_state.h"
@@ -114,7 +115,7 @@ class EffectsTest : public testing::Test {
   TemporaryDirectory dir_{"effects"};
 };
 
-// ---- One table of the effects -----------------------------------------------------------------
+// One table of the effects.
 
 using Check = std::function<void(const Dac& dacBefore)>;
 
@@ -167,26 +168,26 @@ TEST_F(EffectsTest, EachEffect_TakesItsFramesLeavesItsPageAndEndsAsExpected) {
        [](const Dac&) { EXPECT_TRUE(DacPictureRangeIsFlat(63, 0, 7)); }},
       {"WhiteFlash", [] { WhiteFlash(); }, 64, 2,
        [](const Dac&) { EXPECT_TRUE(DacPictureRangeIsFlat(0, 0, 0)); }},
-      {"GrowPicture", [] { GrowPicture(150, 150, 160, 100, 0, 1, 0, 0, 150, 150); }, 140, 0, {}},
+      {"GrowPicture", [] { GrowPicture({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1); }, 140, 0, {}},
       {"ShrinkPicture",
-       [] { ShrinkPicture(150, 150, 160, 100, 0, 1, 0, 0, 150, 150); },
+       [] { ShrinkPicture({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1); },
        148,
        0,
        {}},
-      {"ZoomIntoCentre", [] { ZoomIntoCentre(150, 150, 160, 100, 0, 1, 0, 0, 150, 150); }, 74, 0,
+      {"ZoomIntoCentre", [] { ZoomIntoCentre({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1); }, 74, 0,
        [](const Dac&) { EXPECT_TRUE(ScreenRowsFlat(25, 174, 85, 234, 0)) << "box blanked"; }},
       {"ZoomFromCentre",
-       [] { ZoomFromCentre(150, 150, 160, 100, 0, 1, 0, 0, 150, 150); },
+       [] { ZoomFromCentre({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1); },
        74,
        0,
        {}},
       {"PictureZoomScene, no file, cue passed",
-       [] { PictureZoomScene({150, 150, 160, 100, 0, 0, 150, 150, "", 0, 0, 1, 0}); },
+       [] { PictureZoomScene({{150, 150, 160, 100, 0, 0, 150, 150}, "", 0, 0, 1, 0}); },
        140 + 1 + 74,
        0,
        {}},
       {"ZoomFromCentreThenShrink",
-       [] { ZoomFromCentreThenShrink({150, 150, 160, 100, 0, 0, 150, 150, 1}); },
+       [] { ZoomFromCentreThenShrink({{150, 150, 160, 100, 0, 0, 150, 150}, 1}); },
        74 + 148,
        0,
        {}},
@@ -220,7 +221,7 @@ TEST_F(EffectsTest, EachEffect_TakesItsFramesLeavesItsPageAndEndsAsExpected) {
        }},
       {"QuadrantBoxReveal", [] { QuadrantBoxReveal(2); }, 45, 0, showsPage2},
       {"InterlaceReveal", [] { InterlaceReveal(2); }, 170, 0, showsPage2},
-      {"PinwheelReveal", [] { PinwheelReveal(63, 63, 63, 1, 0, 0, 25, 0, 295, 179); }, 224, 0,
+      {"PinwheelReveal", [] { PinwheelReveal({63, 63, 63, 1, 0, 0, 25, 0, 295, 179}); }, 224, 0,
        dacIsSlot1},
       {"CloseToBlack",
        [] {
@@ -270,7 +271,7 @@ TEST_F(EffectsTest, EachEffect_TakesItsFramesLeavesItsPageAndEndsAsExpected) {
 TEST_F(EffectsTest, SizesAtTheirLimits_EndAndStayInsideTheirBlocks) {
   // A final width of 255 must not wrap the byte-sized box: 130 + 62 + 1 frames.
   uint32_t start = TickCount();
-  GrowPicture(255, 100, 160, 100, 0, 1, 0, 0, 255, 100);
+  GrowPicture({255, 100, 160, 100, 0, 0, 255, 100}, 0, 1);
   EXPECT_EQ(TickCount() - start, 193u);
 
   // 320 x 205 overflows a 16-bit block size; the overlay must still get a block that holds it.
@@ -284,7 +285,7 @@ TEST_F(EffectsTest, SizesAtTheirLimits_EndAndStayInsideTheirBlocks) {
   EXPECT_EQ(TickCount() - start, 1u);
 }
 
-// ---- Palette values frame by frame --------------------------------------------------------------
+// Palette values frame by frame.
 
 TEST_F(EffectsTest, Fades_ShowTheWorkedValuesAndNeverTouchTheTextGreys) {
   struct Probe {
@@ -362,7 +363,7 @@ TEST_F(EffectsTest, PinwheelReveal_SparesColumn295AndRows178To179AndEndsOnTheSlo
   onFrame_ = [&](const platform::Frame& f) {
     seen.push_back({f.dac[600], f.dac[601], f.dac[602]});
   };
-  PinwheelReveal(63, 63, 63, 1, 0, 0, 25, 0, 295, 179);
+  PinwheelReveal({63, 63, 63, 1, 0, 0, 25, 0, 295, 179});
   onFrame_ = nullptr;
   ASSERT_EQ(seen.size(), 224u);
   EXPECT_EQ(seen[111], (std::array<uint8_t, 3>{31, 62, 32}));  // 112 of 224 steps: half way
@@ -373,7 +374,7 @@ TEST_F(EffectsTest, PinwheelReveal_SparesColumn295AndRows178To179AndEndsOnTheSlo
   EXPECT_TRUE(ScreenRowsFlat(178, 199, 0, 319, 5));
 }
 
-// ---- Pages and slots ----------------------------------------------------------------------------
+// Pages and slots.
 
 // A 4 x 3 PCX: pixel (x, y) = 200 + x + 4y, run-coded where 192 or above; palette entry i has
 // 8-bit components (i, 255 - i, 128).
@@ -465,14 +466,14 @@ TEST_F(EffectsTest, ClearPictureSparesRow179_OverlayBlockLetsColourZeroThrough) 
   }
 }
 
-// ---- Zooms --------------------------------------------------------------------------------------
+// Zooms.
 
 TEST_F(EffectsTest, ZoomFromCentre_LastCropIsExactly150) {
   std::vector<Screen> frames;
   onFrame_ = [&](const platform::Frame& f) {
     frames.emplace_back(f.page0, f.page0 + platform::kScreenBytes);
   };
-  ZoomFromCentre(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+  ZoomFromCentre({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1);
   onFrame_ = nullptr;
   ASSERT_EQ(frames.size(), 74u);
   // The 73rd frame puts the whole 150 x 150 source unscaled at (85, 25).
@@ -496,7 +497,7 @@ TEST_F(EffectsTest, ShrinkPicture_DrawsItsLinesTwoPixelsOutsideTheBox) {
     if (first.empty()) first = s;
     last = s;
   };
-  ShrinkPicture(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+  ShrinkPicture({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1);
   onFrame_ = nullptr;
   // First frame: a 148 x 148 box at x 86..233, y 26..173; lines on x 84 and 236, y 24 and 176;
   // the ring just outside the box keeps the screen's colour 5.
@@ -542,7 +543,7 @@ TEST_F(EffectsTest, ShrinkToCorner_Step2EndsWithAPictureOfHeightOne) {
   EXPECT_EQ(last[150 * kWidth + 25], PatternColour(1, 25, 150)) << "row 150 is not part of it";
 }
 
-// ---- Tile reveals -------------------------------------------------------------------------------
+// Tile reveals.
 
 TEST_F(EffectsTest, TileReveals_DrawTheirFirstAndLastCells) {
   using Cells = std::set<std::pair<int, int>>;
@@ -652,7 +653,7 @@ TEST_F(EffectsTest, RandomTileReveal_DrawsEveryCellOnceInTheSameOrderEveryRun) {
   EXPECT_EQ(order(), firstRun);
 }
 
-// ---- Line, strip and panel effects --------------------------------------------------------------
+// Line, strip and panel effects.
 
 TEST_F(EffectsTest, InterlaceReveal_MatchesThePageRowsAfterEachPass) {
   std::vector<Screen> frames;

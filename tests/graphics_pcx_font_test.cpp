@@ -276,7 +276,7 @@ TEST_F(GraphicsFiles, FreePcxBuffer_LetsTheNextLoadWork) {
   EXPECT_EQ(At(1, 0), 77);
 }
 
-// ---- Font ----
+// Font.
 
 struct Rect {
   int x1, x2, y1, y2;

@@ -19,7 +19,6 @@
 
 #include "support/mod_writer.h"
 #include "support/files.h"
-#include "support/leak_suppressions.h"
 #include "support/processes.h"
 #include "support/audio_fixture.h"
 #include "platform/platform.h"

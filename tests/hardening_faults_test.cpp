@@ -22,7 +22,6 @@
 
 #include "support/content.h"
 #include "support/files.h"
-#include "support/leak_suppressions.h"
 #include "support/processes.h"
 #include "support/program_state.h"
 #include "support/tmux.h"
@@ -94,7 +93,7 @@ void Stop(pid_t pid) {
 
 std::string Program(const char* name) { return std::string(BINARY_DIR) + "/" + name; }
 
-// ---- The save ---------------------------------------------------------------------------------
+// The save.
 
 class SafeSave : public ::testing::Test {
  protected:
@@ -180,7 +179,7 @@ TEST_F(SafeSave, Replacement_KeepsPermissionsSurplusBytesAndLinks) {
   EXPECT_EQ(ReadBytes(directory_.path / "real" / "new.cfg").size(), 14u);
 }
 
-// ---- show without a display or an audio device ---------------------------------------------------
+// show without a display or an audio device.
 
 TEST(ShowFaults, NoDisplay_SaysSoAndExitsOne) {
   struct Case {
@@ -446,7 +445,7 @@ TEST_F(ShowWindowFaults, LostDisplay_EndsInOrderWithOneLineAndExitCodeOne) {
   }
 }
 
-// ---- The headless backend ---------------------------------------------------------------------
+// The headless backend.
 
 TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
   for (int signalNumber : platform::kQuitSignals) {
@@ -529,7 +528,7 @@ TEST(CaptureFaults, ClosedPipe_DropsTheMessagesAndFinishesTheTrace) {
   EXPECT_EQ(showTime, "36000") << "the run was cut short";
 }
 
-// ---- setup in a terminal ----------------------------------------------------------------------
+// setup in a terminal.
 
 class SetupFaults : public ::testing::Test {
  protected:

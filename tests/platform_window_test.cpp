@@ -17,10 +17,11 @@
 
 #include "platform/platform.h"
 #include "show/show.h"
+#include "show/testing.h"
 #include "support/files.h"
-#include "support/leak_suppressions.h"
 #include "support/processes.h"
 #include "support/program_state.h"
+#include "platform/testing.h"
 
 
 namespace {

@@ -18,6 +18,7 @@
 #include "support/files.h"
 #include "support/program_state.h"
 #include "support/text_screen.h"
+#include "soundsystem/testing.h"
 
 namespace {
 

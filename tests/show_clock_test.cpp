@@ -14,6 +14,8 @@
 #include "soundsystem/soundsystem.h"
 #include "support/files.h"
 #include "support/program_state.h"
+#include "show/testing.h"
+#include "soundsystem/testing.h"
 
 namespace {
 

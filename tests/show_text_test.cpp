@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
+#include "show/testing.h"
 #include "support/files.h"
 #include "support/pcx.h"
 #include "support/program_state.h"

@@ -10,19 +10,21 @@
 #include <cstring>
 #include <filesystem>
 #include <libopenmpt/libopenmpt.hpp>
+#include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "content/content.h"
 #include "support/files.h"
+#include "support/pinned.h"
 #include "support/processes.h"
 
 namespace {
 
 const std::string kSongGenerator = std::string(BINARY_DIR) + "/tools/songgen/songgen";
-constexpr double kIntendedSeconds = 360.15625;  // one lead-in row and 144 bars of 2.5 s
 constexpr double kRowSeconds = 2.5 * 6 / 96;
 constexpr double kPeakLimit = 0.8913;  // -1 dBFS
 
@@ -36,6 +38,40 @@ SampleHeader SampleAt(const std::vector<uint8_t>& file, int slot) {
   size_t at = 20 + 30 * slot + 22;
   return {Word(file, at) * 2, file[at + 3], file[at + 2], Word(file, at + 4) * 2,
           Word(file, at + 6) * 2};
+}
+
+// The module cut into the parts a change would touch: the title, each sample (its header and its
+// data, named by its slot and name), the order table and the patterns.
+std::vector<PinnedCrc> SongParts(const std::vector<uint8_t>& file) {
+  std::vector<PinnedCrc> parts;
+  parts.push_back({"title", Crc32Of(file.data(), 20)});
+  const int patterns = [&] {
+    int count = 0;
+    for (int i = 0; i < 128; ++i) count = std::max(count, file[952 + i] + 1);
+    return count;
+  }();
+  size_t data = 1084 + static_cast<size_t>(patterns) * 1024;
+  uint32_t unused = 0;  // the headers of the slots without a name or a sample, together
+  for (int slot = 0; slot < 31; ++slot) {
+    const uint8_t* header = &file[20 + 30 * slot];
+    const size_t length = SampleAt(file, slot).length;
+    std::string name(reinterpret_cast<const char*>(header), 22);
+    name = name.substr(0, name.find('\0'));
+    if (name.empty() && length == 0) {
+      unused = static_cast<uint32_t>(crc32(unused, header, 30));
+      continue;
+    }
+    uint32_t crc = Crc32Of(header, 30);
+    if (data + length <= file.size()) {
+      crc = static_cast<uint32_t>(crc32(crc, &file[data], static_cast<uInt>(length)));
+    }
+    data += length;
+    parts.push_back({"sample " + std::to_string(slot + 1) + " '" + name + "'", crc});
+  }
+  parts.push_back({"unused sample slots", unused});
+  parts.push_back({"order table", Crc32Of(&file[950], 134)});
+  parts.push_back({"patterns", Crc32Of(&file[1084], static_cast<size_t>(patterns) * 1024)});
+  return parts;
 }
 
 // Mean square and peak of one second of a stereo rendering, full scale 1.
@@ -126,10 +162,33 @@ TEST_F(SongFile, GeneratesTheSameBytesEveryTime) {
   std::filesystem::create_directories(again);
   ASSERT_EQ(RunCommand(kSongGenerator + " " + again.string()).exitCode, 0);
   EXPECT_EQ(ReadBytes(again / "KORVANE.MOD"), module);
-  // A change to the song shows up here; update the figure when it is meant.
-  uLong crc = crc32(0, module.data(), static_cast<uInt>(module.size()));
-  EXPECT_EQ(module.size(), 219398u);
-  EXPECT_EQ(crc, 0xf23f3188u) << std::hex << crc;
+  // A change to the song shows up here, named by the part it touched; update the table when the
+  // change is meant.
+  const std::vector<PinnedCrc> recorded = {
+      {"title", 0x0596da6eu},
+      {"sample 1 'strings major'", 0x44ad2807u},
+      {"sample 2 'strings minor'", 0x43bdae73u},
+      {"sample 3 'strings sus4'", 0x59b55739u},
+      {"sample 4 'choir major'", 0x200b1b8cu},
+      {"sample 5 'choir minor'", 0x7d159d58u},
+      {"sample 6 'choir sus4'", 0x08698879u},
+      {"sample 7 'synth bass'", 0x7e014430u},
+      {"sample 8 'finger bass'", 0x06b4ff63u},
+      {"sample 9 'bell lead'", 0xd68f0dfdu},
+      {"sample 10 'saw lead'", 0x7619782cu},
+      {"sample 11 'flute'", 0x40788246u},
+      {"sample 12 'harp'", 0xdd7195d9u},
+      {"sample 13 'chip'", 0xca3eada9u},
+      {"sample 14 'kick'", 0x711f5901u},
+      {"sample 15 'snare'", 0x390bd16du},
+      {"sample 16 'tom'", 0x6b670eaau},
+      {"sample 17 'hihat'", 0x357c8799u},
+      {"unused sample slots", 0x629eb480u},
+      {"order table", 0x688d3eaau},
+      {"patterns", 0x660d13feu},
+  };
+  EXPECT_EQ(module.size(), 404550u);
+  EXPECT_EQ(ChangedParts(recorded, SongParts(module)), "");
 }
 
 TEST_F(SongFile, WritesTheAllAutomaticSoundConfiguration) {
@@ -152,15 +211,19 @@ TEST_F(SongFile, HasTheProTrackerLayout) {
                                  214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
   int usedSlots = 0;
   for (int slot = 0; slot < 31; ++slot) usedSlots += SampleAt(module, slot).length > 0;
+  // A note without a sample number plays the channel's last sound: within a pattern one has
+  // always been named before, so a pattern sounds the same wherever the order list plays it.
   for (int p = 0; p < patternCount; ++p) {
+    bool named[4] = {false, false, false, false};
     for (int cell = 0; cell < 256; ++cell) {
       const uint8_t* c = &module[1084 + p * 1024 + cell * 4];
       int period = (c[0] & 0x0f) << 8 | c[1];
       int sample = (c[0] & 0xf0) | c[2] >> 4;
+      named[cell % 4] |= sample != 0;
       if (period != 0) {
         EXPECT_NE(std::find(std::begin(kPeriods), std::end(kPeriods), period), std::end(kPeriods))
             << "pattern " << p << " cell " << cell;
-        EXPECT_GE(sample, 1);
+        EXPECT_TRUE(named[cell % 4]) << "pattern " << p << " cell " << cell;
       }
       EXPECT_LE(sample, usedSlots);
       if ((c[2] & 0x0f) == 0xc) {
@@ -209,7 +272,7 @@ TEST_F(SongFile, LibopenmptReadsItQuietlyAndPlaysSixMinutes) {
   openmpt::module player(module, log);
   EXPECT_EQ(log.str(), "");
   EXPECT_EQ(player.get_num_channels(), 4);
-  EXPECT_NEAR(player.get_duration_seconds(), kIntendedSeconds, 1.0);
+  EXPECT_NEAR(player.get_duration_seconds(), 360.0, 0.5);
   EXPECT_GE(player.get_duration_seconds(), 360.0);
 
   // Render it all: no stretch of ten seconds without sound before the fade.
@@ -237,10 +300,103 @@ TEST_F(SongFile, XmpPlaysItToTheEnd) {
   std::vector<uint8_t> bytes = ReadBytes(wav);
   ASSERT_GT(bytes.size(), 44u);
   size_t frames = (bytes.size() - 44) / 4;
-  EXPECT_NEAR(frames / 44100.0, kIntendedSeconds, 1.0);
+  EXPECT_NEAR(frames / 44100.0, 360.0, 0.5);
   std::vector<int16_t> audio(2 * frames);
   std::memcpy(audio.data(), bytes.data() + 44, audio.size() * 2);
   ExpectTheDynamicsOfASong(SecondLevels(audio.data(), frames, 44100, 32768.0));
+}
+
+// One cell of a pattern as a four-channel module stores it.
+struct ModuleCell {
+  int period, sample, effect, param;
+};
+
+ModuleCell CellOf(const uint8_t* c) {
+  return {(c[0] & 0x0f) << 8 | c[1], (c[0] & 0xf0) | c[2] >> 4, c[2] & 0x0f, c[3]};
+}
+
+// Written the way a musician of the period writes for four channels: many sounds, the player's
+// own effects where they serve the line, set-volume only now and then, and the refrain played
+// again from the order list rather than written out anew. Counted over the cells as the order
+// list plays them.
+TEST_F(SongFile, UsesTheTrackersOwnMeans) {
+  std::set<int> samplesUsed, patternsPlayed;
+  std::map<std::string, int> effectCells;
+  int cells = 0;
+  for (int order = 0; order < orderCount; ++order) {
+    patternsPlayed.insert(module[952 + order]);
+    for (int row = 0; row < 64; ++row)
+      for (int channel = 0; channel < 4; ++channel) {
+        ModuleCell c = CellOf(Cell(order, row, channel));
+        ++cells;
+        if (c.period != 0 && c.sample != 0) samplesUsed.insert(c.sample);
+        if (c.effect == 0x0 && c.param != 0) ++effectCells["arpeggio 0xy"];
+        if (c.effect == 0x1 || c.effect == 0x2) ++effectCells["pitch slide 1xx/2xx"];
+        if (c.effect == 0x3) ++effectCells["portamento 3xx"];
+        if (c.effect == 0x4) ++effectCells["vibrato 4xy"];
+        if (c.effect == 0xa) ++effectCells["volume slide Axy"];
+        if (c.effect == 0xc) ++effectCells["set volume Cxx"];
+      }
+  }
+  EXPECT_GE(samplesUsed.size(), 15u);
+  int effectsInUse = 0;
+  for (const char* name : {"arpeggio 0xy", "pitch slide 1xx/2xx", "portamento 3xx", "vibrato 4xy",
+                           "volume slide Axy"}) {
+    SCOPED_TRACE(name);
+    effectsInUse += effectCells[name] >= 20;
+  }
+  EXPECT_GE(effectsInUse, 4);
+  EXPECT_LE(effectCells["set volume Cxx"] * 100, cells * 15)
+      << effectCells["set volume Cxx"] << " of " << cells << " cells";
+  EXPECT_GT(orderCount, static_cast<int>(patternsPlayed.size()));
+}
+
+// The ostinato goes on under the drums: no channel plays both a drum and a sound of the
+// ostinato, and the drums do come in while it plays.
+TEST_F(SongFile, DrumsNeverTakeTheOstinatosChannel) {
+  auto named = [](const std::vector<uint8_t>& file, int sample) {
+    return std::string(reinterpret_cast<const char*>(&file[20 + 30 * (sample - 1)]),
+                       strnlen(reinterpret_cast<const char*>(&file[20 + 30 * (sample - 1)]), 22));
+  };
+  std::set<int> drumChannels, ostinatoChannels;
+  for (int order = 0; order < orderCount; ++order)
+    for (int row = 0; row < 64; ++row)
+      for (int channel = 0; channel < 4; ++channel) {
+        ModuleCell c = CellOf(Cell(order, row, channel));
+        if (c.period == 0 || c.sample == 0) continue;
+        std::string name = named(module, c.sample);
+        if (name == "kick" || name == "snare" || name == "tom") drumChannels.insert(channel);
+        if (name == "harp" || name == "chip") ostinatoChannels.insert(channel);
+      }
+  ASSERT_FALSE(drumChannels.empty());
+  ASSERT_FALSE(ostinatoChannels.empty());
+  for (int channel : drumChannels) EXPECT_EQ(ostinatoChannels.count(channel), 0u) << channel;
+}
+
+// The song has settled on D major before the pictures go to black at 349 s: from 346 s on
+// every note struck, on any channel, is a D, an F sharp or an A.
+TEST_F(SongFile, EndsOnTheTonicBeforeThePicturesEnd) {
+  std::ostringstream log;
+  openmpt::module player(module, log);
+  int struck = 0;
+  for (int order = 0; order < orderCount; ++order)
+    for (int row = 0; row < 64; ++row) {
+      double seconds = player.set_position_order_row(order, row);
+      if (seconds < 346.0) continue;
+      for (int channel = 0; channel < 4; ++channel) {
+        ModuleCell c = CellOf(Cell(order, row, channel));
+        if (c.period == 0) continue;
+        static const int kPeriods[] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453};
+        int pitchClass = -1;
+        for (int octave = 1, scale = 1; octave <= 3; ++octave, scale *= 2)
+          for (int i = 0; i < 12; ++i)
+            if (std::abs(kPeriods[i] / scale - c.period) <= 1) pitchClass = i;
+        ++struck;
+        EXPECT_TRUE(pitchClass == 2 || pitchClass == 6 || pitchClass == 9)
+            << "period " << c.period << " at " << seconds << " s, channel " << channel;
+      }
+    }
+  EXPECT_GT(struck, 0) << "the ending rings on, it does not stop";
 }
 
 // Every timed lyric line has a melody note struck within half a row of its cue, with row times

@@ -16,15 +16,13 @@ set_target_properties(PkgConfig::OPENMPT PROPERTIES
   INTERFACE_LINK_LIBRARIES "${SHOW_OPENMPT_WASM}/lib/libopenmpt.a")
 
 set(CONTENT_DIR ${SHOW_WEB_CONTENT})
-add_subdirectory(src/platform)
-add_subdirectory(src/graphics)
-add_subdirectory(src/content)
-add_subdirectory(src/pacing)
-add_subdirectory(src/effects)
-add_subdirectory(src/soundsystem)
-add_subdirectory(src/music)
-add_subdirectory(src/show)
-add_subdirectory(src/trace)
+# Every library but the text-mode dialog's and capture's: the page has no setup program and
+# starts no encoders.
+set(web_libraries ${show_libraries})
+list(REMOVE_ITEM web_libraries soundsetup capture)
+foreach(library ${web_libraries})
+  add_subdirectory(src/${library})
+endforeach()
 
 # The files of the show itself, as `show` finds them in its directory; nothing else of the
 # content directory (stills, traces) is bundled.
@@ -50,8 +48,9 @@ if(web_node_path STREQUAL "")
 endif()
 
 set(site ${CMAKE_BINARY_DIR}/site)
-add_executable(show_web ${CMAKE_CURRENT_LIST_DIR}/app/main.cpp)
-target_link_libraries(show_web PRIVATE show)
+# setup_exports.cpp: the setup rules that the page's settings form asks for.
+add_executable(show_web ${CMAKE_CURRENT_LIST_DIR}/app/main.cpp ${CMAKE_CURRENT_LIST_DIR}/app/setup_exports.cpp)
+target_link_libraries(show_web PRIVATE show setuprules)
 set_target_properties(show_web PROPERTIES OUTPUT_NAME show SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${site})
 target_link_options(show_web PRIVATE
@@ -68,7 +67,7 @@ target_link_options(show_web PRIVATE
   -sINITIAL_MEMORY=33554432
   -sTOTAL_STACK=1048576
   -sDISABLE_EXCEPTION_CATCHING=0
-  -sEXPORTED_RUNTIME_METHODS=FS
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall
   ${web_preload})
 set_property(TARGET show_web APPEND PROPERTY LINK_DEPENDS ${web_content_paths})
 if(web_node_path)

@@ -5,10 +5,6 @@
 #include "platform/platform.h"
 #include "show/show.h"
 
-// Leak-checking builds: the system's D-Bus library, which SDL's video start-up uses, keeps a
-// read buffer to the end that SDL cannot free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace {
 
 constexpr const char* kUsage =

@@ -152,11 +152,6 @@ void AbandonAll(const std::vector<std::unique_ptr<CaptureOutput>>& outputs) {
 }  // namespace
 
 int Capture(CaptureOptions options) {
-  // A closed pipe or terminal on standard error must only cost the messages (where a write to
-  // one raises a signal at all).
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
   std::sort(options.pngTimes.begin(), options.pngTimes.end());
   options.pngTimes.erase(std::unique(options.pngTimes.begin(), options.pngTimes.end()),
                          options.pngTimes.end());
@@ -199,6 +194,11 @@ int Capture(CaptureOptions options) {
 }
 
 int CaptureMain(int argc, const char* const* argv) {
+  // A closed pipe or terminal must only cost the messages, and a vanished ffmpeg must show as a
+  // failed write (where a write to one raises a signal at all).
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   CaptureOptions options;
   std::string error;
   if (!ParseCaptureOptions(argc, argv, &options, &error)) {
@@ -207,7 +207,7 @@ int CaptureMain(int argc, const char* const* argv) {
   }
   if (options.help) {
     std::fputs(CaptureHelpText(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return 0;
   }
   return Capture(std::move(options));
 }

@@ -20,6 +20,15 @@ std::filesystem::path FolderOf(const std::string& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// An existing name that is not a regular file: a device such as /dev/null or /dev/stdout, a FIFO.
+// Renaming over it would replace the device itself, so such an output is written in place.
+bool IsSpecialFile(const std::string& path) {
+  std::error_code code;
+  const std::filesystem::file_status status = std::filesystem::status(path, code);
+  return !code && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+         !std::filesystem::is_directory(status);
+}
+
 }  // namespace
 
 bool CheckOutputPath(const std::string& path, std::string* error) {
@@ -45,6 +54,15 @@ bool OutputFile::Open(const std::string& finalPath, std::string_view role, std::
   Abandon();
   if (!CheckOutputPath(finalPath, error)) return false;
   path = finalPath;
+  writeError = 0;
+  if (IsSpecialFile(finalPath)) {
+    file = platform::OpenInPlaceForWrite(finalPath);
+    if (file == nullptr) {
+      *error = CannotWrite(path, errno);
+      return false;
+    }
+    return true;
+  }
   temporary = TemporaryNameBeside(finalPath, role);
   // A file left under this name can only be from a run that died with this process id.
   file = platform::CreateForWrite(temporary);
@@ -71,7 +89,8 @@ bool OutputFile::Commit(std::string* error) {
   const int closed = std::fclose(file);
   file = nullptr;
   if (closed != 0) WriteFailed();
-  if (writeError == 0 && !platform::RenameReplacing(temporary, path)) WriteFailed();
+  if (writeError == 0 && !temporary.empty() && !platform::RenameReplacing(temporary, path))
+    WriteFailed();
   if (writeError != 0) {
     *error = CannotWrite(path, writeError);
     Abandon();

@@ -1,6 +1,7 @@
 // Files written whole or not at all: under a temporary name of this run in the same folder, renamed
 // over the final name once complete, removed on any failure, so that an earlier file under the
-// final name stays as it was until the new one is whole.
+// final name stays as it was until the new one is whole. An existing device or FIFO under the
+// final name (/dev/null, /dev/stdout) is written in place instead, since a rename would replace it.
 #pragma once
 
 #include <cstdio>

@@ -468,18 +468,25 @@ bool VideoWriter::Finish(int64_t frameCount, const std::string& subtitles,
     }
   }
   std::string ended;
-  const bool encoded = WaitFor(&encoder, &ended) && result == "ok";
+  const bool exited = WaitFor(&encoder, &ended);
+  const bool encoded = exited && result == "ok";
   files->RemoveParts(segments);
-  if (encoded && platform::RenameReplacing(files->joined, settings.path)) {
+  const bool renamed = encoded && platform::RenameReplacing(files->joined, settings.path);
+  const int renameError = errno;
+  if (renamed) {
     progress.Finish(frameCount);
     files.reset();
     CloseFd(&resultFd);
     return true;
   }
   progress.Clear();
-  *error = !encoded ? (result.starts_with("error ") ? result.substr(6) : result)
-                    : "cannot rename " + files->joined + " to " + settings.path + ": " +
-                          std::strerror(errno);
+  if (encoded)
+    *error = "cannot rename " + files->joined + " to " + settings.path + ": " +
+             std::strerror(renameError);
+  else if (result.starts_with("error "))
+    *error = result.substr(6);
+  else
+    *error = "the video's encoders " + ended;
   std::remove(files->joined.c_str());
   Abandon();
   return false;

@@ -21,7 +21,7 @@ AudioSource AudioFromConfig(bool silent) {
     if (SoundSettings().outputMode & kMode8Bit) audio.bits = 8;
     if (SoundSettings().outputMode & kMode16Bit) audio.bits = 16;
   }
-  ResetSoundSystemState();
+  SoundSetDefaults();  // the show starts from the defaults, not from what was read here
   if (!silent) audio.modulePath = platform::ResolveWriteName("KORVANE.MOD");
   return audio;
 }

@@ -2,6 +2,7 @@
 // and the selected page stay as they are, and entries 0..15 (the text greys) are never written.
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
+#include "effects/testing.h"
 #include "graphics/graphics.h"
 #include "pacing/pacing.h"
 

@@ -97,8 +97,11 @@ void InterlaceReveal(uint8_t page) {
   for (int16_t y = 1; y <= 179; y += 2) copy(0, y, 320, 1);
 }
 
-void PinwheelReveal(uint8_t red, uint8_t green, uint8_t blue, uint8_t page, int16_t destX,
-                    int16_t destY, int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+void PinwheelReveal(const Pinwheel& pinwheel) {
+  const uint8_t red = pinwheel.red, green = pinwheel.green, blue = pinwheel.blue;
+  const uint8_t page = pinwheel.page;
+  const int16_t destX = pinwheel.destX, destY = pinwheel.destY;
+  const int16_t x1 = pinwheel.x1, y1 = pinwheel.y1, x2 = pinwheel.x2, y2 = pinwheel.y2;
   const int16_t hw = int16_t((x2 - x1) / 2);
   const int16_t hh = int16_t((y2 - y1) / 2);
   const int16_t cx = int16_t((x2 + x1) / 2);

@@ -4,6 +4,7 @@
 
 #include "effects/effects.h"
 #include "effects/effects_internal.h"
+#include "effects/testing.h"
 #include "graphics/graphics.h"
 #include "pacing/pacing.h"
 
@@ -57,21 +58,29 @@ void PutBox(const uint8_t* block, uint8_t anchor, int16_t anchorX, uint8_t ancho
 }
 
 // Captures the cw x ch crop centred in the source rectangle and puts it as the final box.
-void PutCentredCrop(uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH, int cw,
-                    int ch, Point corner) {
+void PutCentredCrop(uint8_t page, const ZoomBox& box, int cw, int ch, Point corner) {
   SelectPage(page);
   uint8_t* block = TakeZoomBlock(cw, ch);
-  GetImage(int16_t(srcX + srcW / 2 - cw / 2), int16_t(srcY + srcH / 2 - ch / 2), uint16_t(cw),
-           uint16_t(ch), block);
+  GetImage(int16_t(box.srcX + box.srcW / 2 - cw / 2), int16_t(box.srcY + box.srcH / 2 - ch / 2),
+           uint16_t(cw), uint16_t(ch), block);
   SelectPage(0);
   PutImageScaled(corner.x, corner.y, block);
   ReturnBlock(block);
 }
 
+// The crops of the centre zooms are scaled into the fixed final box: its top-left corner.
+Point FixedBox(const ZoomBox& box, uint8_t anchor) {
+  SetScaleSize(uint16_t(box.finalW), uint16_t(box.finalH));
+  return BoxCorner(anchor, box.anchorX, static_cast<uint8_t>(box.anchorY), box.finalW,
+                   box.finalH);
+}
+
 }  // namespace
 
-void GrowPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY, uint8_t anchor,
-                 uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH) {
+void GrowPicture(const ZoomBox& box, uint8_t anchor, uint8_t page) {
+  const int16_t finalW = box.finalW, finalH = box.finalH, anchorX = box.anchorX;
+  const auto anchorY = static_cast<uint8_t>(box.anchorY);
+  const int16_t srcX = box.srcX, srcY = box.srcY, srcW = box.srcW, srcH = box.srcH;
   uint8_t* block = CaptureSource(page, srcX, srcY, srcW, srcH);
   uint8_t w = 0;
   uint8_t h = 0;
@@ -91,8 +100,10 @@ void GrowPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchor
   ReturnBlock(block);
 }
 
-void ShrinkPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY, uint8_t anchor,
-                   uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW, int16_t srcH) {
+void ShrinkPicture(const ZoomBox& box, uint8_t anchor, uint8_t page) {
+  const int16_t finalW = box.finalW, finalH = box.finalH, anchorX = box.anchorX;
+  const auto anchorY = static_cast<uint8_t>(box.anchorY);
+  const int16_t srcX = box.srcX, srcY = box.srcY, srcW = box.srcW, srcH = box.srcH;
   uint8_t* block = CaptureSource(page, srcX, srcY, srcW, srcH);
   uint8_t w = static_cast<uint8_t>(finalW - 1);
   uint8_t h = static_cast<uint8_t>(finalH - 1);
@@ -117,46 +128,37 @@ void ShrinkPicture(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anch
   ReturnBlock(block);
 }
 
-void ZoomIntoCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY,
-                    uint8_t anchor, uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW,
-                    int16_t srcH) {
-  SetScaleSize(uint16_t(finalW), uint16_t(finalH));
-  const Point corner = BoxCorner(anchor, anchorX, anchorY, finalW, finalH);
-  uint8_t cw = static_cast<uint8_t>(finalW);
-  uint8_t ch = static_cast<uint8_t>(finalH);
+void ZoomIntoCentre(const ZoomBox& box, uint8_t anchor, uint8_t page) {
+  const Point corner = FixedBox(box, anchor);
+  uint8_t cw = static_cast<uint8_t>(box.finalW);
+  uint8_t ch = static_cast<uint8_t>(box.finalH);
   do {
     cw = static_cast<uint8_t>(cw - 2);
     ch = static_cast<uint8_t>(ch - 2);
-    cw = static_cast<uint8_t>(std::min<int>(cw, srcW));  // the crop height is not limited
-    PutCentredCrop(page, srcX, srcY, srcW, srcH, cw, ch, corner);
+    cw = static_cast<uint8_t>(std::min<int>(cw, box.srcW));  // the crop height is not limited
+    PutCentredCrop(page, box, cw, ch, corner);
     ShowTick();
   } while (cw > 5 && ch > 5);
-  FillRect(corner.x, corner.y, finalW, finalH, 0);
+  FillRect(corner.x, corner.y, box.finalW, box.finalH, 0);
   ShowTick();
 }
 
-void ZoomFromCentre(int16_t finalW, int16_t finalH, int16_t anchorX, uint8_t anchorY,
-                    uint8_t anchor, uint8_t page, int16_t srcX, int16_t srcY, int16_t srcW,
-                    int16_t srcH) {
-  SetScaleSize(uint16_t(finalW), uint16_t(finalH));
-  const Point corner = BoxCorner(anchor, anchorX, anchorY, finalW, finalH);
+void ZoomFromCentre(const ZoomBox& box, uint8_t anchor, uint8_t page) {
+  const Point corner = FixedBox(box, anchor);
   uint8_t cw = 5;
   uint8_t ch = 5;
   do {
-    cw = static_cast<uint8_t>(std::min<int>(cw + 2, finalW));
-    ch = static_cast<uint8_t>(std::min<int>(ch + 2, finalH));
-    PutCentredCrop(page, srcX, srcY, srcW, srcH, cw, ch, corner);
+    cw = static_cast<uint8_t>(std::min<int>(cw + 2, box.finalW));
+    ch = static_cast<uint8_t>(std::min<int>(ch + 2, box.finalH));
+    PutCentredCrop(page, box, cw, ch, corner);
     ShowTick();
-  } while (cw < finalW || ch < finalH);
+  } while (cw < box.finalW || ch < box.finalH);
   ShowTick();
 }
 
 void ZoomFromCentreThenShrink(const CentreZoom& zoom) {
-  const uint8_t y = static_cast<uint8_t>(zoom.anchorY);
-  ZoomFromCentre(zoom.finalW, zoom.finalH, zoom.anchorX, y, 0, zoom.page, zoom.srcX, zoom.srcY,
-                 zoom.srcW, zoom.srcH);
-  ShrinkPicture(zoom.finalW, zoom.finalH, zoom.anchorX, y, 0, zoom.page, zoom.srcX, zoom.srcY,
-                zoom.srcW, zoom.srcH);
+  ZoomFromCentre(zoom.box, 0, zoom.page);
+  ShrinkPicture(zoom.box, 0, zoom.page);
 }
 
 namespace {

@@ -146,7 +146,8 @@ void FreeFont() {
 int16_t TextWidth(std::string_view text, uint8_t font) {
   int f = FontIndex(font);
   int16_t width = 0;
-  for (unsigned char c : text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c == ' ') {
       width = static_cast<int16_t>(width + kSpaceAdvance);
     } else if (int cell = PlacementOf(c, f).cell; cell != 0) {
@@ -160,7 +161,8 @@ void DrawText(int16_t x, uint8_t y, std::string_view text, uint8_t font, uint8_t
   const graphics_detail::GraphicsState& state = graphics_detail::State();
   int f = FontIndex(font);
   int16_t pen = x;
-  for (unsigned char c : text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c == ' ') {
       pen = static_cast<int16_t>(pen + kSpaceAdvance);
     } else if (GlyphPlacement glyph = PlacementOf(c, f); glyph.cell != 0) {

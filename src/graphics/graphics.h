@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-// ---- Pages and drawing primitives -------------------------------------------------------------
+// Pages and drawing primitives.
 
 inline constexpr int kMaxOffscreenPages = 5;
 inline constexpr uint32_t kImageHeaderBytes = 6;
@@ -36,7 +36,7 @@ uint16_t ImageHeight(const uint8_t* block);
 uint8_t* AllocImageBlock(uint32_t bytes);
 void FreeImageBlock(uint8_t* block);
 
-// ---- PCX pictures and palette files -----------------------------------------------------------
+// PCX pictures and palette files.
 
 // Decodes onto the current page at (0, 0), rows 0..178 at most. A missing file, one shorter
 // than 896 bytes or one of another encoding draws nothing; data that ends early leaves the
@@ -47,7 +47,7 @@ void LoadPaletteFile(std::string_view name);  // by ending: "256", "PCX" or "pcx
 void KeepPalette();                           // LoadPcx leaves the palette alone from now on
 void FreePcxBuffer();                         // the next LoadPcx allocates the buffer again
 
-// ---- Bitmap font ------------------------------------------------------------------------------
+// Bitmap font.
 
 struct GlyphRect {
   int16_t x1, x2, y1, y2;  // inclusive rectangle in "fonts.pcx"
@@ -61,6 +61,3 @@ void FreeFont();
 int16_t TextWidth(std::string_view text, uint8_t font);  // font 1 or 2
 // Mode 0 opaque, 1 colour 0 transparent, any other: the pen moves but nothing is drawn.
 void DrawText(int16_t x, uint8_t y, std::string_view text, uint8_t font, uint8_t mode);
-
-// Puts every piece of this subsystem's state back as at program start (tests, repeated runs).
-void ResetGraphicsState();

@@ -8,3 +8,6 @@
 uint8_t* PageMemory(uint8_t page);
 uint8_t PageCount();
 bool GraphicsReady();  // InitGraphics has run since the last reset
+
+// Puts every piece of this subsystem's state back as at program start (tests, repeated runs).
+void ResetGraphicsState();

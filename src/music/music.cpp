@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "soundsystem/soundsystem.h"
+#include "music/testing.h"
 
 namespace {
 

@@ -6,6 +6,3 @@
 // Returns once the song plays; failures end the program.
 void StartMusic(std::string_view fileName);
 void StopMusic();
-
-// Forgets the loaded module without any shutdown step (the sound system's reset releases it).
-void ResetMusicState();

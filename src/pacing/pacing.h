@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// ---- Clock and pacing -------------------------------------------------------------------------
+// Clock and pacing.
 
 void StartClock();   // opens "fixtime.dat", then the clock's start := time of day
 int32_t ShowTime();  // hundredths since StartClock, one midnight crossing handled
@@ -14,12 +14,9 @@ void CloseClock();   // closes "fixtime.dat"
 bool RetraceSync();  // "/F" sets it: pace by vertical retrace instead of "fixtime.dat"
 void SetRetraceSync(bool on);
 
-// ---- Lyric state ------------------------------------------------------------------------------
+// Lyric state.
 
 uint8_t LyricIndex();  // the line on screen, 0 before the first
 void SetLyricIndex(uint8_t line);
 uint8_t LyricLowerBound();  // the lowest line the next lyric step must reach
 void SetLyricLowerBound(uint8_t line);
-
-// Puts the clock, the pacing file, the retrace switch and the lyric state back as at program start.
-void ResetPacingState();

@@ -5,3 +5,6 @@
 
 uint32_t TickCount();  // frame ticks since the clock started
 void UpdateLyric();    // the lyric step on its own; ShowTick runs it first on every tick
+
+// Puts the clock, the pacing file, the retrace switch and the lyric state back as at program start.
+void ResetPacingState();

@@ -173,6 +173,18 @@ FILE* CreateForWrite(const std::string& path) {
   return file;
 }
 
+FILE* OpenInPlaceForWrite(const std::string& path) {
+  const int descriptor = _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+  if (descriptor < 0) return nullptr;
+  FILE* file = _fdopen(descriptor, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    _close(descriptor);
+    errno = error;
+  }
+  return file;
+}
+
 // A plain rename on Windows refuses to replace a file.
 bool RenameReplacing(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -82,8 +82,6 @@ void StartConsoleBackend();
 // Starts the headless backend; its clock starts at options.startTimeOfDayMicros. Every routine
 // used before any backend was started runs on a headless backend with default options.
 void StartHeadlessBackend(HeadlessOptions options);
-// Puts everything back as at program start, on a default headless backend, the text screen too.
-void ResetPlatformState();
 
 // ---- Display --------------------------------------------------------------------------------
 
@@ -174,6 +172,9 @@ FileError CloseWrittenFile(WrittenFile* file);
 // Creates (or empties) path for writing, never through a symbolic link and never inherited by a
 // program the process starts; nullptr with errno set on failure.
 FILE* CreateForWrite(const std::string& path);
+// Opens an existing file (a device, a FIFO) for writing where it is, not inherited by a program
+// the process starts; nullptr with errno set on failure.
+FILE* OpenInPlaceForWrite(const std::string& path);
 // Renames from to to, replacing a file there; false with errno set on failure.
 bool RenameReplacing(const std::string& from, const std::string& to);
 

@@ -15,6 +15,8 @@ namespace platform {
 
 // Closes the window and audio if open; safe to call more than once.
 void StopBackend();
+// Puts everything back as at program start, on a default headless backend, the text screen too.
+void ResetPlatformState();
 
 // The audio output's counters since it was opened; all 0 where no host output is used.
 AudioStats AudioStatistics();

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "pacing/pacing.h"
-#include "show/show.h"
+#include "show/show_internal.h"
 
 void ShowMain(int argc, const char* const* argv) {
   SetMusicEnabled(true);

@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "show/show.h"
+#include "show/testing.h"
+
+void RunTimeline();
 
 namespace show_detail {
 

@@ -7,7 +7,6 @@
 #include "music/music.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
-#include "show/show.h"
 #include "show/show_internal.h"
 
 namespace show_detail {

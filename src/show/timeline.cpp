@@ -8,7 +8,6 @@
 #include <variant>
 
 #include "effects/effects.h"
-#include "show/show.h"
 #include "show/show_internal.h"
 
 namespace {
@@ -93,12 +92,16 @@ struct Step {
   int32_t cue;
 };
 
+// The 150 x 150 square at the top left of its page, zoomed into the middle of the screen.
+constexpr ZoomBox kMiddleSquare = {.finalW = 150, .finalH = 150, .anchorX = 160, .anchorY = 100,
+                                   .srcX = 0, .srcY = 0, .srcW = 150, .srcH = 150};
+
 // clang-format off
 constexpr Step kTimeline[] = {
-    {  1, {Call<PictureZoomScene>{{150, 150, 160, 100, 0, 0, 150, 150, "earths.pcx", 1, 0, 1, 1272}}}, 1472},
-    {  2, {Call<PictureZoomScene>{{150, 150, 160, 100, 0, 0, 150, 150, "planets.pcx", 1, 0, 1, 1780}}}, 1980},
-    {  3, {Call<PictureZoomScene>{{150, 150, 160, 100, 0, 0, 150, 150, "pl2nets.pcx", 1, 0, 1, 2288}}}, 2488},
-    {  4, {Call<PictureZoomScene>{{150, 150, 160, 100, 0, 0, 150, 150, "earth2s.pcx", 1, 0, 1, 2770}}, Call<LoadPictureUnderColour>{"e3.pcx", 2, 63, 63, 63}, Call<LoadPictureUnderColour>{"e2.pcx", 1, 0, 0, 0}}, 3000},
+    {  1, {Call<PictureZoomScene>{{.box = kMiddleSquare, .fileName = "earths.pcx", .raiseLyric = 1, .anchor = 0, .page = 1, .untilTime = 1272}}}, 1472},
+    {  2, {Call<PictureZoomScene>{{.box = kMiddleSquare, .fileName = "planets.pcx", .raiseLyric = 1, .anchor = 0, .page = 1, .untilTime = 1780}}}, 1980},
+    {  3, {Call<PictureZoomScene>{{.box = kMiddleSquare, .fileName = "pl2nets.pcx", .raiseLyric = 1, .anchor = 0, .page = 1, .untilTime = 2288}}}, 2488},
+    {  4, {Call<PictureZoomScene>{{.box = kMiddleSquare, .fileName = "earth2s.pcx", .raiseLyric = 1, .anchor = 0, .page = 1, .untilTime = 2770}}, Call<LoadPictureUnderColour>{"e3.pcx", 2, 63, 63, 63}, Call<LoadPictureUnderColour>{"e2.pcx", 1, 0, 0, 0}}, 3000},
     {  5, {Call<CopyPicture>{1, 0}, Call<VerseInTheBeginning>{}}, 3300},
     {  6, {Call<FadeInFromBlack>{1}}, 3552},
     {  7, {Call<FadeOutToWhite>{1}}, 3802},
@@ -110,18 +113,18 @@ constexpr Step kTimeline[] = {
     { 13, {Call<ShrinkToCorner>{25, 305, 40, 150, 3, 0, 2}, Call<LoadPicture>{"people.pcx", 1}}, 5040},
     { 14, {Call<VerseMaleAndFemale>{}, Call<OrbitingPanels>{1, 6050}, Call<CloseToBlack>{}}, 6300},
     { 15, {Call<VerseAllHaveSinned>{}}, 6450},
-    { 16, {Call<ZoomFromCentreThenShrink>{{150, 150, 160, 100, 0, 0, 150, 150, 1}}, Call<CopyPicture>{0, 1}}, 6980},
-    { 17, {Call<ZoomFromCentreThenShrink>{{150, 150, 160, 100, 0, 0, 150, 150, 1}}}, 7483},
+    { 16, {Call<ZoomFromCentreThenShrink>{{.box = kMiddleSquare, .page = 1}}, Call<CopyPicture>{0, 1}}, 6980},
+    { 17, {Call<ZoomFromCentreThenShrink>{{.box = kMiddleSquare, .page = 1}}}, 7483},
     { 18, {Call<SlideColumnsAway>{0, 80, 0}}, 7725},
     { 19, {Call<SlideColumnsAway>{240, 319, 1}}, 8000},
-    { 20, {Call<VerseForGodSoLoved>{}, Call<ZoomFromCentreThenShrink>{{150, 150, 160, 100, 0, 0, 150, 150, 1}}, Call<LoadPictureUnderColour>{"gly.pcx", 1, 63, 63, 63}}, 8500},
-    { 21, {Call<PinwheelReveal>{63, 63, 63, 1, 0, 0, 25, 0, 295, 179}}, 9000},
+    { 20, {Call<VerseForGodSoLoved>{}, Call<ZoomFromCentreThenShrink>{{.box = kMiddleSquare, .page = 1}}, Call<LoadPictureUnderColour>{"gly.pcx", 1, 63, 63, 63}}, 8500},
+    { 21, {Call<PinwheelReveal>{{.red = 63, .green = 63, .blue = 63, .page = 1, .destX = 0, .destY = 0, .x1 = 25, .y1 = 0, .x2 = 295, .y2 = 179}}}, 9000},
     { 22, {Call<VerseHisOnlySon>{}}, 9500},
     { 23, {Call<FadeOutToWhite>{1}}, 9900},
     { 24, {Call<FadeOutToBlack>{1}}, 10300},
     { 25, {Call<LoadPicture>{"earths.pcx", 1}}, 10400},
-    { 26, {Call<ZoomFromCentreThenShrink>{{150, 150, 160, 100, 0, 0, 150, 150, 1}}}, 10900},
-    { 27, {Call<PictureZoomScene>{{150, 150, 160, 100, 0, 0, 150, 150, "jphoto.pcx", 0, 0, 1, 11121}}}, 11321},
+    { 26, {Call<ZoomFromCentreThenShrink>{{.box = kMiddleSquare, .page = 1}}}, 10900},
+    { 27, {Call<PictureZoomScene>{{.box = kMiddleSquare, .fileName = "jphoto.pcx", .raiseLyric = 0, .anchor = 0, .page = 1, .untilTime = 11121}}}, 11321},
     { 28, {Call<LoadPicture>{"VkHeals.pcx", 1}, Call<VerseHealing>{}, Call<SlideColumnsIn>{115, 178, 0, 90, 1, 1}}, 11896},
     { 29, {Call<WhiteFlash>{}, Call<CloseToBlack>{}, Call<LoadPictureUnderColour>{"Tovan7.pcx", 1, 0, 0, 0}, Call<CopyPicture>{1, 0}}, 12330},
     { 30, {Call<VerseAGoodMan>{}, Call<FadeInFromWhite>{1}}, 12720},
@@ -203,7 +206,7 @@ constexpr Step kTimeline[] = {
     {106, {Call<CentreCurtainReveal>{0}}, 26254},
     {107, {Call<ApplyPalette>{16, 255, 3}, Call<SoftEdgeTileWipe>{3, 3, 1}}, 26564},
     {108, {Call<BlackenPalette>{0, 255}, Call<LoadPicture>{"silou.pcx", 2}, Call<ClearPicture>{0}, Call<SetGreyRamp>{}, Call<LoadPicture>{"sunset.pcx", 3}, Call<OverlayBlock>{2, 3, 0, 0, 150, 150, 85, 20}, Call<LoadPictureUnderColour>{"gly.pcx", 1, 63, 63, 63}, Call<ClearPicture>{0}}, 26700},
-    {109, {Call<PinwheelReveal>{63, 63, 63, 1, 0, 0, 25, 0, 295, 179}, Call<ClearPicture>{1}}, 27413},
+    {109, {Call<PinwheelReveal>{{.red = 63, .green = 63, .blue = 63, .page = 1, .destX = 0, .destY = 0, .x1 = 25, .y1 = 0, .x2 = 295, .y2 = 179}}, Call<ClearPicture>{1}}, 27413},
     {110, {Call<MorphPalette>{3}, Call<TileRingReveal>{3, 1, 1}}, 27578},
     {111, {Call<TileRingReveal>{3, 1, 2}}, 27605},
     {112, {Call<TileRingReveal>{3, 1, 3}}, 27627},
@@ -302,11 +305,11 @@ class CallText {
     text += '"';
   }
   void Add(const CentreZoom& z) {
-    AddBoxAndSource(z);
+    Add(z.box);
     Add(z.page);
   }
   void Add(const PictureZoom& z) {
-    AddBoxAndSource(z);
+    Add(z.box);
     Add(z.fileName);
     Add(z.raiseLyric);
     Add(z.anchor);
@@ -314,14 +317,18 @@ class CallText {
     Add(z.untilTime);
   }
 
-  std::string Done() && { return std::move(line) + ')'; }
-
- private:
-  // The final box, its place and the source rectangle, which both zoom records begin with.
-  void AddBoxAndSource(const auto& z) {
+  void Add(const ZoomBox& z) {
     for (int16_t value : {z.finalW, z.finalH, z.anchorX, z.anchorY, z.srcX, z.srcY, z.srcW, z.srcH})
       Add(value);
   }
+  void Add(const Pinwheel& p) {
+    for (int16_t value : {p.red, p.green, p.blue, p.page}) Add(value);
+    for (int16_t value : {p.destX, p.destY, p.x1, p.y1, p.x2, p.y2}) Add(value);
+  }
+
+  std::string Done() && { return std::move(line) + ')'; }
+
+ private:
 
   std::string& Separate() {
     if (!first) line += ", ";

@@ -3,7 +3,7 @@
 #include "graphics/graphics.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
-#include "show/show.h"
+#include "show/show_internal.h"
 
 void WaitUntil(int32_t cue) {
   do {

@@ -5,6 +5,3 @@
 // The setup program once the text screen is up: defaults, the dialog, the text screen given
 // back, the save and the closing line. Returns the exit code (a sound error ends it with 1).
 int RunSetup();
-
-// The dialog's state back as at program start.
-void ResetSoundSetupState();

@@ -7,3 +7,6 @@ void DrawDialogScreen();
 // The dialog's texts and the setup program's closing lines.
 enum class SetupText { kTitle, kKeyHint, kSaved, kNotSaved };
 const char* SetupTextOf(SetupText text);
+
+// The dialog's state back as at program start.
+void ResetSoundSetupState();

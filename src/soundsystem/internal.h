@@ -97,7 +97,7 @@ bool ParseUltrasnd(const char* text, CardSettings* out);
 // True when the four bytes at offset 1080 of a module name a format the player knows.
 bool SoundKnownModuleSignature(const uint8_t* fourBytes);
 
-// ---- File and memory layers -------------------------------------------------------------------
+// File and memory layers.
 
 struct SoundFile;
 enum SoundFileMode : uint8_t { kFileRead, kFileWrite };
@@ -113,7 +113,7 @@ int16_t SoundFileClose(SoundFile* file);  // writing: flushed to disk first; 24,
 int16_t SoundMemAlloc(size_t bytes, void** block);  // 2 when memory runs out
 int16_t SoundMemFree(void* block);                  // 4 for a block it does not know
 
-// ---- Error reports ----------------------------------------------------------------------------
+// Error reports.
 
 const char* SoundErrorMessage(int16_t code);  // the 38 messages, codes 0..37
 // Prints "FATAL MIDAS uninitialization failure: " and the message and ends the program. Only

@@ -4,11 +4,12 @@
 // SoundError.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// ---- Configuration ----------------------------------------------------------------------------
+// Configuration.
 
 struct SoundConfig {
   int16_t deviceNumber;  // -1 automatic, else an index of the device table
@@ -22,11 +23,15 @@ struct SoundConfig {
 // The settings the sound system starts with; they belong to it for the whole run.
 SoundConfig& SoundSettings();
 
-void SoundSetDefaults();                        // defaults, and nothing marked as started
+// The default settings, the device table as before any detection, and nothing marked as started.
+void SoundSetDefaults();
 int16_t SoundLoadConfig(const char* fileName);  // the first 14 bytes of the file
 int16_t SoundSaveConfig(const char* fileName);  // the first 14 bytes; a longer file keeps the rest
+inline constexpr size_t kSoundConfigBytes = 14;
+// The settings as the file holds them: seven little-endian 16-bit fields, the card type second.
+std::array<uint8_t, kSoundConfigBytes> SoundConfigBytes(SoundConfig config);
 
-// ---- Devices ----------------------------------------------------------------------------------
+// Devices.
 
 inline constexpr int kSoundDeviceCount = 5;
 enum SoundStepBits : uint8_t {
@@ -53,7 +58,7 @@ SoundDevice* SoundDeviceTable();  // the five devices, in table order
 // Finds the first present device in table order: SoundSettings().deviceNumber := its index.
 int16_t SoundDetectDevice();
 
-// ---- Start-up, playback, shutdown -------------------------------------------------------------
+// Start-up, playback, shutdown.
 
 int16_t SoundInit();   // from SoundSettings()
 int16_t SoundClose();  // reverse order, only what was started; safe at any point
@@ -63,7 +68,7 @@ int16_t SoundPlayModule(SoundModule* module, int extraChannels);
 int16_t SoundStopModule(SoundModule* module);
 int16_t SoundFreeModule(SoundModule* module);
 
-// ---- Offline rendering (for `capture`: the song as it would sound, without the audio thread) ----
+// Offline rendering (for `capture`: the song as it would sound, without the audio thread).
 
 struct OfflineRender;
 // Opens fileName for rendering at the given format (bits 8 or 16, channels 1 or 2); nullptr with a
@@ -74,15 +79,9 @@ OfflineRender* OpenOfflineRender(const char* fileName, int rate, int channels, i
 size_t RenderOffline(OfflineRender* render, uint8_t* out, size_t bytes);
 void CloseOfflineRender(OfflineRender* render);
 
-// ---- Error reports ----------------------------------------------------------------------------
+// Error reports.
 
 inline constexpr int kSoundErrorExitCode = 1;
 // Shuts down what was started, puts the display in text mode, prints "MIDAS Error: " and the
 // message on the console and ends the program with exit code 1.
 [[noreturn]] void SoundError(int16_t code);
-
-// ---- State ------------------------------------------------------------------------------------
-
-// Stops everything without shutdown steps and puts the settings, the device table, the marks and
-// the memory layer back as at program start.
-void ResetSoundSystemState();

@@ -18,3 +18,7 @@ uint64_t SoundCallbackCount();
 // Sees "play" and "stop" as the player starts and stops, and "close <part>" for each shutdown step
 // of SoundClose.
 void SetSoundEventHook(void (*hook)(const char* event));
+
+// Stops everything without shutdown steps and puts the settings, the device table, the marks and
+// the memory layer back as at program start.
+void ResetSoundSystemState();

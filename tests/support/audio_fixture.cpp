@@ -5,6 +5,8 @@
 #include "support/mod_writer.h"
 #include "platform/platform.h"
 #include "soundsystem/soundsystem.h"
+#include "platform/testing.h"
+#include "soundsystem/testing.h"
 
 namespace fs = std::filesystem;
 

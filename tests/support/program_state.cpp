@@ -11,6 +11,13 @@
 #include "show/show.h"
 #include "soundsetup/soundsetup.h"
 #include "soundsystem/soundsystem.h"
+#include "effects/testing.h"
+#include "graphics/testing.h"
+#include "music/testing.h"
+#include "pacing/testing.h"
+#include "show/testing.h"
+#include "soundsetup/testing.h"
+#include "soundsystem/testing.h"
 
 void ResetProgramState() {
   // From the top down: the sound system closes its audio and the graphics free their pages

@@ -34,7 +34,7 @@ struct Canvas {
   double& GreyAt(int x, int y) { return grey[size_t(y) * width + x]; }
 };
 
-// ---- Scalar helpers -----------------------------------------------------------------------------
+// Scalar helpers.
 
 inline double Clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 inline double Mix(double a, double b, double t) { return a + (b - a) * t; }
@@ -53,7 +53,7 @@ inline Rgb Screen(Rgb base, Rgb light) {
           1 - (1 - base.b) * (1 - Clamp01(light.b))};
 }
 
-// ---- Noise --------------------------------------------------------------------------------------
+// Noise.
 
 uint32_t Hash(int32_t x, int32_t y, uint32_t seed);
 double HashUnit(int32_t x, int32_t y, uint32_t seed);  // 0..1
@@ -61,7 +61,7 @@ double ValueNoise(double x, double y, uint32_t seed);   // 0..1, smooth
 double Fbm(double x, double y, uint32_t seed, int octaves, double gain = 0.5);  // about 0..1
 double Ridged(double x, double y, uint32_t seed, int octaves);  // sharp crests, 0..1
 
-// ---- Colour ramps -------------------------------------------------------------------------------
+// Colour ramps.
 
 struct ColourStop {
   double at;
@@ -69,7 +69,7 @@ struct ColourStop {
 };
 Rgb Gradient(const std::vector<ColourStop>& stops, double t);
 
-// ---- Shapes as signed distances (negative inside), in pixels -------------------------------------
+// Shapes as signed distances (negative inside), in pixels.
 
 struct Point {
   double x, y;
@@ -87,7 +87,7 @@ inline double SmoothUnion(double a, double b, double k) {
 // Coverage of an edge at distance d with a one-pixel soft edge.
 inline double Coverage(double d) { return Clamp01(0.5 - d); }
 
-// ---- Painting -----------------------------------------------------------------------------------
+// Painting.
 
 using Shader = std::function<Rgb(double x, double y)>;
 // Paints every pixel with the average of samples x samples evaluations of the shader.

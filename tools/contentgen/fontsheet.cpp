@@ -61,13 +61,13 @@ void EnsureEdgesInked(std::vector<uint8_t>& levels, const std::vector<double>& c
   fix(w - 1, 0, 0, 1, h);
 }
 
-// Font 2's full stop and comma are drawn by hand: fitted outlines at 5 x 5 and 6 x 4 pixels
-// came out as a heavy block and a blob, and the two read alike in the lyric strip. The full
-// stop is a dot of the letters' stroke weight on the baseline; the comma's head sits two rows
-// higher (the show draws both cells from the same row) with its tail bending down to the left,
-// so the two differ in height and in shape. The comma is also drawn raised as the apostrophe.
-// Level 1 is ramp black on the strip: it marks the cells' corners so every glyph's ink spans
-// its rectangle, which is how the pen's stops are checked.
+// Font 2's full stop and comma are drawn by hand: fitted outlines came out as blobs that read
+// alike in the lyric strip. The full stop is a 2 x 2 dot of the letters' stroke weight on the
+// baseline. The comma (the show draws both cells from the same row, and its cell ends a row
+// above the baseline) is a head of the same weight two rows higher with a tail bending down to
+// the left, so at 1x the two differ in height, in size and in shape; raised, the comma is also
+// the apostrophe. Level 1 is ramp black on the strip: it marks the cells' corners so every
+// glyph's ink spans its rectangle, which is how the pen's stops are checked.
 struct HandGlyph {
   int cell, width, height;
   uint8_t levels[5][6];
@@ -76,14 +76,14 @@ constexpr HandGlyph kSmallPunctuation[] = {
     {27, 5, 5,
      {{1, 0, 0, 0, 1, 0},
       {0, 0, 0, 0, 0, 0},
-      {0, 11, 15, 11, 0, 0},
-      {0, 15, 15, 15, 0, 0},
-      {0, 12, 15, 12, 0, 0}}},
+      {0, 0, 0, 0, 0, 0},
+      {0, 14, 15, 3, 0, 0},
+      {0, 15, 14, 3, 0, 0}}},
     {28, 6, 4,
-     {{1, 0, 12, 15, 12, 1},
-      {0, 0, 15, 15, 15, 0},
-      {0, 0, 6, 15, 14, 0},
-      {0, 14, 15, 8, 0, 0}}},
+     {{1, 0, 8, 15, 10, 1},
+      {0, 0, 14, 15, 15, 0},
+      {0, 0, 0, 11, 14, 0},
+      {0, 7, 14, 6, 0, 0}}},
 };
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "canvas.h"
 
-// ---- Sky and light --------------------------------------------------------------------------------
+// Sky and light.
 
 // Cloud density 0..1 at a point: soft cumulus-like masses above `cover` (0..1, higher = fewer).
 double CloudDensity(double x, double y, uint32_t seed, double scale, double cover);
@@ -20,7 +20,7 @@ double Rays(double x, double y, double cx, double cy, uint32_t seed, double coun
 // A dawn sky: violet above, warm toward the horizon, lit clouds and a glow at the sun.
 Rgb DawnSky(double x, double y, double sunX, double sunY);
 
-// ---- Planets --------------------------------------------------------------------------------------
+// Planets.
 
 struct Planet {
   double cx, cy, radius;
@@ -35,7 +35,7 @@ Rgb PlanetColour(const Planet& planet, double x, double y);
 // Thin atmosphere halo around a planet, 0..1.
 double PlanetHalo(const Planet& planet, double x, double y);
 
-// ---- Land and water ----------------------------------------------------------------------------
+// Land and water.
 
 // Height (a row) of a ridge line at column x: base row plus fbm hills of the given amplitude.
 double RidgeRow(double x, double baseRow, double amplitude, double scale, uint32_t seed);
@@ -43,7 +43,7 @@ double RidgeRow(double x, double baseRow, double amplitude, double scale, uint32
 // one-pixel soft edge where y is past the edge, else `col` as it is.
 Rgb BelowEdge(Rgb col, double y, double edge, Rgb fill);
 
-// ---- Figures and objects ---------------------------------------------------------------------------
+// Figures and objects.
 
 struct FigurePose {
   double x = 160, footY = 170, height = 100;
@@ -60,7 +60,7 @@ double WoodGrain(double x, double y, uint32_t seed);
 // Olive-like tree: coverage 0..1 (trunk and a ragged canopy).
 double TreeCoverage(double x, double y, double baseX, double baseY, double size, uint32_t seed);
 
-// ---- Verse lettering ----------------------------------------------------------------------------
+// Verse lettering.
 
 // Sets lettering into the canvas's grey layer: light letters with a dark halo, centred on
 // (centreX, each line's centre row), lines spaced by lineGap.

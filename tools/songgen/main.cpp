@@ -7,7 +7,8 @@
 // It prints nothing when all is well. Every timed lyric line must lie within half a row of a
 // phrase start; when one does not, nothing is written and the exit code is 1. --wav renders the
 // song with libopenmpt into a 16-bit stereo WAV file. --verbose reports the lyric fit line by
-// line and, with --wav, the levels of the rendering. Errors are one line on standard error.
+// line, the sounds and effects the cells use and, with --wav, the levels of the rendering.
+// Errors are one line on standard error.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <libopenmpt/libopenmpt.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +93,27 @@ void PrintLyricFit(const Song& song, const std::vector<LineFit>& fits, double en
   std::printf("song: %d channels, %zu phrases, %zu patterns in %zu positions, ends at %.3f s\n",
               kChannels, song.phraseStarts.size(), song.module.patterns.size(),
               song.module.order.size(), endSeconds);
+  // The cells as the order list plays them: which sounds the notes use and which effects.
+  std::set<int> samplesUsed;
+  int cells = 0, arpeggio = 0, pitchSlide = 0, portamento = 0, vibrato = 0, volumeSlide = 0,
+      setVolume = 0;
+  for (int pattern : song.module.order)
+    for (const auto& row : song.module.patterns[static_cast<size_t>(pattern)].cells)
+      for (const Cell& c : row) {
+        ++cells;
+        if (c.note >= 0 && c.sample > 0) samplesUsed.insert(c.sample);
+        arpeggio += c.effect == 0x0 && c.param != 0;
+        pitchSlide += c.effect == 0x1 || c.effect == 0x2;
+        portamento += c.effect == 0x3;
+        vibrato += c.effect == 0x4;
+        volumeSlide += c.effect == 0xa;
+        setVolume += c.effect == 0xc;
+      }
+  std::printf(
+      "cells as played: %d; %zu samples used by notes; arpeggio %d, pitch slide %d, "
+      "portamento %d, vibrato %d, volume slide %d, set volume %d (%.1f%%)\n",
+      cells, samplesUsed.size(), arpeggio, pitchSlide, portamento, vibrato, volumeSlide, setVolume,
+      100.0 * setVolume / cells);
   for (const std::string& note : song.colourNotes)
     std::printf("melody note held outside its chord (for review): %s\n", note.c_str());
 }

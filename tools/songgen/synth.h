@@ -17,12 +17,18 @@ struct SongSample {
 // The playback rate of a ProTracker period (PAL clock).
 double RateOfPeriod(int period);
 
-SongSample MakePad(const char* name, const int* intervals, int intervalCount);
-SongSample MakeBass();
+SongSample MakeStrings(const char* name, const int* intervals, int intervalCount);
+SongSample MakeChoir(const char* name, const int* intervals, int intervalCount);
+SongSample MakeSynthBass();
+SongSample MakeFingerBass();
+SongSample MakeSawLead();
+SongSample MakeFlute();
+SongSample MakeChip();
 SongSample MakeBell();
 SongSample MakePluck();
 SongSample MakeKick();
 SongSample MakeSnare();
+SongSample MakeTom();
 SongSample MakeHat();
 
 // Deterministic math used by the synthesis (no dependence on the C library's rounding).

@@ -395,7 +395,7 @@
     const choices = savedChoices();
     if (!choices) return null;
     try {
-      return ShowSettings.configBytes(ShowSettings.configFor(audioWanted(), choices));
+      return ShowSettings.bytesFor(audioWanted(), choices);
     } catch (error) {
       return null;
     }
@@ -429,14 +429,16 @@
       label.appendChild(select);
       steps.appendChild(label);
       let other = null;
-      if (menu.other) {
+      const otherIndex = menu.items.length - 1;
+      if (menu.box) {
         other = document.createElement('input');
         other.type = 'text';
         other.id = 'other-' + menu.key;
-        other.maxLength = menu.other === 'hex' ? 3 : 5;
-        other.placeholder = menu.other === 'hex' ? 'in HEXADECIMAL' : 'in DECIMAL';
+        other.maxLength = menu.box.digits;
+        other.placeholder = menu.box.hex ? 'in HEXADECIMAL' : 'in DECIMAL';
+        other.title = menu.box.prompt;
         other.value = (editing[menu.key] || {}).text || '';
-        other.hidden = Number(select.value) !== menu.values.length;
+        other.hidden = Number(select.value) !== otherIndex;
         other.addEventListener('input', () => {
           editing[menu.key] = {index: Number(select.value), text: other.value};
         });
@@ -451,11 +453,12 @@
           return;
         }
         editing[menu.key] = {index: Number(select.value), text: other ? other.value : ''};
-        if (other) other.hidden = Number(select.value) !== menu.values.length;
+        if (other) other.hidden = Number(select.value) !== otherIndex;
       });
     }
   }
   $('open-settings').addEventListener('click', () => {
+    if (!ShowSettings.ready()) return;
     editing = Object.assign({}, savedChoices() || {});
     if (editing.card === undefined) editing.card = ShowSettings.menus(audioWanted()).menus[0].initial;
     $('settings-error').textContent = '';
@@ -470,7 +473,7 @@
   });
   $('settings-save').addEventListener('click', () => {
     try {
-      ShowSettings.configFor(audioWanted(), editing);
+      ShowSettings.bytesFor(audioWanted(), editing);
     } catch (error) {
       $('settings-error').textContent = `Not a valid entry: ${error.message}.`;
       return;
@@ -495,7 +498,7 @@
   // ---- Runs ------------------------------------------------------------------------------------
 
   function runProgram(args, extraHooks) {
-    return ready.then(([wasmModule, data]) => {
+    return Promise.all([ready, settingsReady]).then(([[wasmModule, data]]) => {
       const lines = [];
       const hooks = Object.assign({
         present: () => {},
@@ -617,7 +620,9 @@
 
   // ---- Start -----------------------------------------------------------------------------------
 
-  describeSettings();
+  // The settings form asks show.wasm for the setup rules: a second instance that never runs the show.
+  const settingsReady = ready.then(([wasmModule, data]) =>
+    ShowSettings.start(createShow, wasmModule, data)).then(describeSettings);
   if (traceFrames >= 0) {
     $('prompt').textContent = 'Tracing…';
     trace(traceFrames);

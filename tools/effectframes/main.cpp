@@ -1,10 +1,9 @@
-// Renders frames of each effect family with two of the default pictures to PNG files, for looking
-// at. Runs only when EFFECTS_PNG_DIR names the directory to write to.
-#include <gtest/gtest.h>
+// effect_frames: writes frames of each effect family with two of the default pictures as PNG
+// files, for looking at them. Run in a directory that holds the default content:
+//   effect_frames OUT_DIR
 #include <png.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -12,21 +11,23 @@
 #include <vector>
 
 #include "effects/effects.h"
+#include "effects/testing.h"
 #include "graphics/graphics.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
-#include "platform/testing.h"
-#include "show/show.h"
-#include "support/files.h"
-#include "support/program_state.h"
 
 namespace {
 
-void WritePng(const std::string& path, const uint8_t* page0, const uint8_t* dac) {
+bool WritePng(const std::string& path, const uint8_t* page0, const uint8_t* dac) {
   FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr) << path;
+  if (file == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
+  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
   png_init_io(png, file);
   png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -40,7 +41,7 @@ void WritePng(const std::string& path, const uint8_t* page0, const uint8_t* dac)
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  std::fclose(file);
+  return std::fclose(file) == 0;
 }
 
 struct Scene {
@@ -49,25 +50,37 @@ struct Scene {
   std::set<uint32_t> frames;  // frame numbers within the effect to write
 };
 
-TEST(EffectsRender, WritesFramesOfEachFamily) {
-  const char* out = std::getenv("EFFECTS_PNG_DIR");
-  if (out == nullptr) GTEST_SKIP() << "set EFFECTS_PNG_DIR to write the frames";
-  if (!std::filesystem::exists(std::filesystem::path(CONTENT_DIR) / "earths.pcx"))
-    GTEST_SKIP() << "no default pictures in " << CONTENT_DIR;
-  const WorkingDirectory content(CONTENT_DIR);
-  std::filesystem::create_directories(out);
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("Usage: effect_frames OUT_DIR (run where the default content is)\n", stderr);
+    return 2;
+  }
+  const std::string out = argv[1];
+  if (!std::filesystem::exists("earths.pcx") || !std::filesystem::exists("people.pcx")) {
+    std::fputs("effect_frames: no default pictures in this directory\n", stderr);
+    return 1;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(out, error);
 
   std::string prefix;
   std::set<uint32_t> wanted;
   uint32_t frame = 0;
+  int failures = 0;
   platform::HeadlessOptions options;
   options.frameHook = [&](const platform::Frame& f) {
-    if (wanted.count(frame))
-      WritePng(std::string(out) + "/" + prefix + "_" + std::to_string(frame) + ".png", f.page0,
-               f.dac);
+    if (wanted.count(frame) != 0) {
+      const std::string path = out + "/" + prefix + "_" + std::to_string(frame) + ".png";
+      if (!WritePng(path, f.page0, f.dac)) {
+        std::fprintf(stderr, "effect_frames: cannot write %s\n", path.c_str());
+        ++failures;
+      }
+    }
     ++frame;
   };
-  StartHeadlessTest(std::move(options));
+  platform::StartHeadlessBackend(std::move(options));
   InitGraphics(3);
   StartClock();
   LoadPicture("people.pcx", 2);
@@ -87,19 +100,19 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
       {"grow",
        [] {
          ClearPicture(0);
-         GrowPicture(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+         GrowPicture({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1);
        },
        {60, 139}},
       {"zoom_into",
        [] {
          ApplyPalette(16, 255, 1);
-         ZoomIntoCentre(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+         ZoomIntoCentre({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1);
        },
        {40}},
       {"shrink",
        [] {
          ApplyPalette(16, 255, 1);
-         ShrinkPicture(150, 150, 160, 100, 0, 1, 0, 0, 150, 150);
+         ShrinkPicture({150, 150, 160, 100, 0, 0, 150, 150}, 0, 1);
        },
        {80}},
       {"shrink_corner",
@@ -158,7 +171,7 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
          InterlaceReveal(1);
        },
        {30, 100}},
-      {"pinwheel", [] { PinwheelReveal(63, 63, 63, 1, 0, 0, 25, 0, 295, 179); }, {100, 180}},
+      {"pinwheel", [] { PinwheelReveal({63, 63, 63, 1, 0, 0, 25, 0, 295, 179}); }, {100, 180}},
       {"close_black",
        [] {
          SelectPage(0);
@@ -200,11 +213,10 @@ TEST(EffectsRender, WritesFramesOfEachFamily) {
     wanted = scene.frames;
     frame = 0;
     scene.call();
-    EXPECT_GT(frame, *scene.frames.rbegin()) << scene.name;
+    if (frame <= *scene.frames.rbegin()) {
+      std::fprintf(stderr, "effect_frames: %s ended after %u frames\n", scene.name, frame);
+      ++failures;
+    }
   }
-  wanted.clear();
-  ResetProgramState();
-  platform::StopBackend();
+  return failures == 0 ? 0 : 1;
 }
-
-}  // namespace
