@@ -83,30 +83,30 @@ constexpr NamedHash kHashes[] = {
     {"earth2s.pcx", 0x42fcbde5u},
     {"e3.pcx", 0x7407b995u},
     {"e2.pcx", 0xcb856191u},
-    {"people.pcx", 0x4ae1ac88u},
-    {"gly.pcx", 0x053611edu},
-    {"jphoto.pcx", 0x42db0388u},
+    {"people.pcx", 0xcb54f212u},
+    {"gly.pcx", 0x0a5ed489u},
+    {"jphoto.pcx", 0x005c2b03u},
     {"VkHeals.pcx", 0xbf5d832eu},
     {"Tovan7.pcx", 0x587143eau},
-    {"greater.pcx", 0x068c0e16u},
+    {"greater.pcx", 0xa89ce790u},
     {"tovan10.pcx", 0x94cf72acu},
-    {"tovan9.pcx", 0xa4c2c898u},
-    {"hasno.pcx", 0x09e5a94du},
-    {"tovan12.pcx", 0x8105c136u},
-    {"thanthis.pcx", 0xeb2cb8e8u},
-    {"thathe.pcx", 0x8c324739u},
-    {"tovan3.pcx", 0xf2220569u},
-    {"hislife.pcx", 0x09bf2f21u},
-    {"tovan2.pcx", 0xd79e7e67u},
-    {"tovan5.pcx", 0x58be4e03u},
+    {"tovan9.pcx", 0x71e51f0bu},
+    {"hasno.pcx", 0xe50620beu},
+    {"tovan12.pcx", 0x553665e3u},
+    {"thanthis.pcx", 0xa74af7d0u},
+    {"thathe.pcx", 0x863fbd72u},
+    {"tovan3.pcx", 0x662e2c11u},
+    {"hislife.pcx", 0x98474e8du},
+    {"tovan2.pcx", 0x9ba48a12u},
+    {"tovan5.pcx", 0x529f4b66u},
     {"forhis.pcx", 0x03050aedu},
     {"jbig.pcx", 0x989ad5b4u},
     {"c4256.pcx", 0xb277714du},
     {"3c256.pcx", 0x677a063bu},
-    {"hands.pcx", 0xec25b65du},
-    {"feet.pcx", 0xf5a4f971u},
+    {"hands.pcx", 0x0dbb7038u},
+    {"feet.pcx", 0x9da0b010u},
     {"tovan4.pcx", 0x161f1b08u},
-    {"tovan1.pcx", 0x80b178e0u},
+    {"tovan1.pcx", 0xe4dfb4c3u},
     {"c1256.pcx", 0xb06ef997u},
     {"c1c256.pcx", 0x5245f477u},
     {"c1d256.pcx", 0xa220d178u},
@@ -114,7 +114,7 @@ constexpr NamedHash kHashes[] = {
     {"silou.pcx", 0xbc965df4u},
     {"tovan6.pcx", 0x737bfb1cu},
     {"sky3.pcx", 0x0936bfacu},
-    {"sunset.pcx", 0x9f11ab62u},
+    {"sunset.pcx", 0x1541a982u},
     {"goddem.pcx", 0xd25ac9f0u},
     {"whilewe.pcx", 0xd7dfe6abu},
     {"fonts.pcx", 0x0b89d0f7u},
@@ -201,13 +201,28 @@ TEST(ContentPictures, KeepToTheColourRangesTheTimelineNeeds) {
   }
 }
 
-TEST(ContentPictures, CrossMotifSharesOnePalette) {
-  Picture a, b, c;
-  LoadPicture("c1256.pcx", a);
-  LoadPicture("c1c256.pcx", b);
-  LoadPicture("c1d256.pcx", c);
-  EXPECT_EQ(0, std::memcmp(a.rawPalette, b.rawPalette, 768));
-  EXPECT_EQ(0, std::memcmp(a.rawPalette, c.rawPalette, 768));
+// The pictures the show puts on screen in one another's colours carry one palette.
+TEST(ContentPictures, PicturesShownInOneAnothersColoursShareOnePalette) {
+  const std::vector<std::vector<std::string>> groups = {
+      {"greater.pcx", "hasno.pcx", "thathe.pcx", "tovan3.pcx", "tovan9.pcx"},
+      {"tovan12.pcx", "thanthis.pcx"},
+      {"hislife.pcx", "tovan2.pcx"},
+      {"hands.pcx", "feet.pcx"},
+      {"c1256.pcx", "c1c256.pcx", "c1d256.pcx"},
+      {"gly.pcx", "sunset.pcx"},
+      {"jphoto.pcx", "people.pcx"},
+      {"tovan1.pcx", "tovan5.pcx"},
+      {"c4256.pcx", "3c256.pcx"},
+  };
+  for (const std::vector<std::string>& group : groups) {
+    Picture first;
+    LoadPicture(group[0], first);
+    for (size_t i = 1; i < group.size(); ++i) {
+      Picture other;
+      LoadPicture(group[i], other);
+      EXPECT_EQ(0, std::memcmp(first.rawPalette, other.rawPalette, 768)) << group[i] << " and " << group[0];
+    }
+  }
 }
 
 TEST(ContentPictures, SilhouetteIsGreyRampOnSeeThroughBlack) {
