@@ -519,7 +519,7 @@ Figure PlaceFigure(const Pose& pose, double x, double footY, double height, doub
                    const FigureLook& look, double z) {
   Figure f;
   f.height = height;
-  f.base = {x, footY, z};
+  f.base = {WorldX(x), footY, z};
   f.forward = {std::sin(yaw), 0, -std::cos(yaw)};
   f.left = {std::cos(yaw), 0, std::sin(yaw)};
   f.head = FigurePoint(f, pose.head);
@@ -704,11 +704,12 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
     grow(b.a, r), grow(b.b, r);
     size = std::max(size, Length(b.b - b.a));
   }
-  int ix0 = std::max(0, int(std::floor(x0))), ix1 = std::min(canvas.width - 1, int(std::ceil(x1)));
+  int ix0 = std::max(0, int(std::floor(ColumnOf(x0)))),
+      ix1 = std::min(canvas.width - 1, int(std::ceil(ColumnOf(x1))));
   int iy0 = std::max(0, int(std::floor(y0))), iy1 = std::min(canvas.height - 1, int(std::ceil(y1)));
   // March one ray; returns the hit (material kNone for a miss) and the closest approach.
   auto march = [&](double px, double py, Vec3& at, double& closest) {
-    Vec3 p{px, py, z0};
+    Vec3 p{WorldX(px), py, z0};
     closest = 1e9;
     for (int i = 0; i < 160 && p.z < z1; ++i) {
       Hit hit = SceneDistance(scene, p);
@@ -803,7 +804,8 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
 
 void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX) {
   Vec3 feet = (f.legs[0].ankle + f.legs[1].ankle) * 0.5;
-  double cx = feet.x, cy = f.base.y, rx = 0.22 * f.height * stretchX, ry = 0.035 * f.height + 1;
+  double cx = ColumnOf(feet.x), cy = f.base.y,
+         rx = 0.22 * f.height * stretchX * kPixelAspect, ry = 0.035 * f.height + 1;
   int x0 = std::max(0, int(cx - rx * 1.5)), x1 = std::min(canvas.width - 1, int(cx + rx * 1.5));
   int y0 = std::max(0, int(cy - ry * 2)), y1 = std::min(canvas.height - 1, int(cy + ry * 2));
   for (int y = y0; y <= y1; ++y)

@@ -22,17 +22,17 @@ double StarAt(int x, int y, uint32_t seed, double density) {
 }
 
 double Glow(double x, double y, double cx, double cy, double radius) {
-  double d = std::hypot(x - cx, y - cy) / radius;
+  double d = RoundLength(x - cx, y - cy) / radius;
   return 1.0 / (1.0 + 12 * d * d) * Clamp01(1.2 - d * 0.6);
 }
 
 double Rays(double x, double y, double cx, double cy, uint32_t seed, double count) {
-  double angle = std::atan2(y - cy, x - cx);
+  double angle = std::atan2(y - cy, (x - cx) / kPixelAspect);
   // Noise sampled around a circle, so the spokes join up seamlessly all the way round.
   double ring = count / (2 * kPi);
   double a = ValueNoise(std::cos(angle) * ring + 50, std::sin(angle) * ring + 50, seed);
   double b = ValueNoise(std::cos(angle) * ring * 2.3 + 90, std::sin(angle) * ring * 2.3 + 90, seed + 5);
-  double r = std::hypot(x - cx, y - cy);
+  double r = RoundLength(x - cx, y - cy);
   double spokes = std::pow(Clamp01(a * 0.7 + b * 0.5 - 0.15), 2.0);
   return spokes / (1.0 + r / 90.0);
 }
@@ -51,7 +51,7 @@ double PlanetAlpha(const Planet& p, double x, double y) {
 }
 
 Rgb PlanetColour(const Planet& p, double x, double y) {
-  double nx = (x - p.cx) / p.radius, ny = (y - p.cy) / p.radius;
+  double nx = (x - p.cx) / (p.radius * kPixelAspect), ny = (y - p.cy) / p.radius;
   double rr = nx * nx + ny * ny;
   double nz = std::sqrt(std::max(0.0, 1 - rr));
   double len = std::sqrt(p.lightX * p.lightX + p.lightY * p.lightY + p.lightZ * p.lightZ);
@@ -90,9 +90,9 @@ Rgb PlanetColour(const Planet& p, double x, double y) {
 }
 
 double PlanetHalo(const Planet& p, double x, double y) {
-  double d = std::hypot(x - p.cx, y - p.cy) - p.radius;
+  double d = RoundLength(x - p.cx, y - p.cy) - p.radius;
   if (d < 0) return 0;
-  double nx = (x - p.cx), ny = (y - p.cy);
+  double nx = (x - p.cx) / kPixelAspect, ny = (y - p.cy);
   double len = std::hypot(nx, ny) + 1e-9;
   double facing = (nx * p.lightX + ny * p.lightY) / len / std::hypot(p.lightX, p.lightY);
   return std::exp(-d / (p.radius * 0.06)) * Clamp01(0.3 + facing);
@@ -150,7 +150,7 @@ double TreeCoverage(double x, double y, double baseX, double baseY, double size,
   double trunk = CapsuleDistance(x, y, {baseX, baseY}, {baseX + size * 0.08, baseY - size * 0.55},
                                  size * 0.05 * (1 + 0.6 * Clamp01((y - baseY + size * 0.3) / (size * 0.3))));
   double cx = baseX + size * 0.05, cy = baseY - size * 0.72;
-  double r = std::hypot((x - cx) / 1.35, (y - cy));
+  double r = RoundLength((x - cx) / 1.35, (y - cy));
   double ragged = Fbm(x / (size * 0.12), y / (size * 0.12), seed, 5);
   double canopy = r - size * (0.28 + 0.3 * ragged);
   return std::max(Coverage(trunk), Coverage(canopy * 1.5) * SmoothStep(0.32, 0.42, ragged + 0.12));

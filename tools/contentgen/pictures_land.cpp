@@ -93,7 +93,7 @@ void PaintGly(Canvas& c) {
   // Glory: light breaking out from the centre through clouds of gold.
   Paint(c, [](double x, double y) {
     double cx = 160, cy = 86;
-    double r = std::hypot(x - cx, y - cy);
+    double r = RoundLength(x - cx, y - cy);
     Rgb col = Gradient({{0, Hex(0xfff8e0)}, {0.15, Hex(0xffd070)}, {0.45, Hex(0xb85a18)}, {0.8, Hex(0x3a1408)},
                         {1.0, Hex(0x120408)}},
                        r / 260);

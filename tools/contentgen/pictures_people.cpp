@@ -312,7 +312,7 @@ void PaintTovan3(Canvas& c) {
                    ty = (cy + 0.2 + 0.6 * HashUnit(cx, cy, 339)) * 7;
             double r = 0.8 + 1.2 * HashUnit(cx, cy, 340) * SmoothStep(112, 140, ty);
             valley = Mix(valley, Hex(0x1e1420),
-                         Coverage((std::hypot((x - tx) / 1.3, y - ty) - r) * 1.5) *
+                         Coverage((RoundLength((x - tx) / 1.3, y - ty) - r) * 1.5) *
                              SmoothStep(114, 118, ty));
           }
           col = Mix(col, valley, Coverage(ridge - y));
@@ -390,7 +390,7 @@ void PaintTovan5(Canvas& c) {
   // his hands open, the firelight on every face.
   Lighting light;
   light.key = Hex(0xffa050) * 1.6;
-  light.pointAt = {160, 112, -22};
+  light.pointAt = {WorldX(160), 112, -22};
   light.pointRange = 84;
   light.sky = Hex(0x141c34);
   light.ground = Hex(0x3a1c0a);
@@ -671,7 +671,7 @@ void PaintPeople(Canvas& c) {
   herPose.headTurn = -0.5;
   Figure him = PlaceFigure(hisPose, 56, 152, 98, 0.35, man);
   Figure her = PlaceFigure(herPose, 97, 152, 91, -0.35, woman);
-  Vec3 held{76.5, 152 - 0.45 * 98, -6};
+  Vec3 held = (him.base + her.base) * 0.5 + Vec3{0, -0.45 * 98, -6};
   PoseArm(hisPose.arms[1], {0.14, 0.62, 0.04}, LocalOf(him, held + Vec3{-2, 0, 0}),
           {0.6, -0.6, 0.3}, {0, 0, 1}, HandShape::kRelaxed);
   PoseArm(herPose.arms[0], {-0.14, 0.62, 0.04}, LocalOf(her, held + Vec3{2, 0, 0}),

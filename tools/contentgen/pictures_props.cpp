@@ -30,13 +30,15 @@ struct View {
 // A soft-edged mask at picture resolution, for cast shadows.
 struct ShadowMap {
   std::vector<double> value = std::vector<double>(size_t(kPictureWidth) * kPictureHeight, 0.0);
+  // A round spot at world point (cx, cy).
   void Disc(double cx, double cy, double radius) {
+    double column = ColumnOf(cx), across = radius * kPixelAspect;
     for (int y = std::max(0, int(cy - radius - 2));
          y <= std::min(kPictureHeight - 1, int(cy + radius + 2)); ++y)
-      for (int x = std::max(0, int(cx - radius - 2));
-           x <= std::min(kPictureWidth - 1, int(cx + radius + 2)); ++x) {
+      for (int x = std::max(0, int(column - across - 2));
+           x <= std::min(kPictureWidth - 1, int(column + across + 2)); ++x) {
         double& v = value[size_t(y) * kPictureWidth + x];
-        v = std::max(v, Coverage(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius));
+        v = std::max(v, Coverage(RoundLength(x + 0.5 - column, y + 0.5 - cy) - radius));
       }
   }
   // Box blur, so the shadow's edge is as soft as a broad light makes it.
@@ -234,7 +236,7 @@ struct HandFrame {
   Vec3 At(double x, double y, double z) const {
     double c = std::cos(lean), s = std::sin(lean);
     double sx = (x * c + y * s) * scale, sy = (y * c - x * s) * scale;
-    return {wristX + mirror * sx, wristY - sy, z * scale};
+    return {WorldX(wristX) + mirror * sx, wristY - sy, z * scale};
   }
 };
 
@@ -325,7 +327,7 @@ void PaintHands(Canvas& c) {
     double d = 1e9;
     for (const HandFrame& h : {right, left}) {
       Vec3 w = h.At(-1.5, 19, 0);
-      d = std::min(d, std::hypot(x - w.x, y - w.y));
+      d = std::min(d, RoundLength(x - ColumnOf(w.x), y - w.y));
     }
     return d;
   };

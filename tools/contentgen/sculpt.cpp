@@ -13,13 +13,13 @@ Sculpt::Sculpt(int samplesPerPixel, double join)
 void Sculpt::Stamp(Vec3 centre, double radius, int part, double along, double bulge, int group) {
   if (radius <= 0) return;
   double k = samples;
-  int x0 = std::max(0, int(std::floor((centre.x - radius) * k)));
-  int x1 = std::min(width - 1, int(std::ceil((centre.x + radius) * k)));
+  int x0 = std::max(0, int(std::floor(ColumnOf(centre.x - radius) * k)));
+  int x1 = std::min(width - 1, int(std::ceil(ColumnOf(centre.x + radius) * k)));
   int y0 = std::max(0, int(std::floor((centre.y - radius) * k)));
   int y1 = std::min(height - 1, int(std::ceil((centre.y + radius) * k)));
   for (int sy = y0; sy <= y1; ++sy)
     for (int sx = x0; sx <= x1; ++sx) {
-      double dx = (sx + 0.5) / k - centre.x, dy = (sy + 0.5) / k - centre.y;
+      double dx = WorldX((sx + 0.5) / k) - centre.x, dy = (sy + 0.5) / k - centre.y;
       double rr = radius * radius - dx * dx - dy * dy;
       if (rr < 0) continue;
       double dz = std::sqrt(rr);
@@ -83,7 +83,7 @@ Vec3 Sculpt::NormalAt(int sx, int sy) const {
          d = Surface(sx, sy + 1);
   // At the outline the slope cannot be measured across; the part's own normal serves.
   if (l == kEmpty || r == kEmpty || u == kEmpty || d == kEmpty) return here->normal;
-  double gx = (r - l) * samples / 2, gy = (d - u) * samples / 2;
+  double gx = (r - l) * samples * kPixelAspect / 2, gy = (d - u) * samples / 2;
   return NormaliseOrFacing({-gx, -gy, 1});
 }
 

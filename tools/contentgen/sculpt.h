@@ -9,7 +9,7 @@
 #include "canvas.h"
 #include "vec3.h"
 
-// Screen space: x right and y down in picture pixels, z toward the viewer.
+// World space: x right (the picture's columns through WorldX), y down in rows, z toward the viewer.
 struct SculptSample {
   double z;
   Vec3 normal;
