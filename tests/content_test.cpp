@@ -113,7 +113,7 @@ constexpr NamedHash kHashes[] = {
     {"sky1.pcx", 0x0b1f3d79u},
     {"silou.pcx", 0xbc965df4u},
     {"tovan6.pcx", 0x982047e3u},
-    {"sky3.pcx", 0x353e9bb9u},
+    {"sky3.pcx", 0xec864244u},
     {"sunset.pcx", 0x18f1d0beu},
     {"goddem.pcx", 0xe3704da0u},
     {"whilewe.pcx", 0xba55c8dbu},

@@ -47,8 +47,9 @@ void PaintSky1(Canvas& c) {
 }
 
 void PaintSky3(Canvas& c) {
-  PaintCloudSky(c, {{0, Hex(0x1a1a4a)}, {0.45, Hex(0x6a3a78)}, {0.8, Hex(0xe07a5a)}, {0.9, Hex(0xf8c080)}},
-                Hex(0xffb090), Hex(0x4a2a5a), 80, 150, Hex(0xffc890), 12, 111, 0.56, Hex(0x1a1020));
+  // A golden sky: amber overhead, gold down to a pale horizon, the clouds gilt from below.
+  PaintCloudSky(c, {{0, Hex(0x6a3c12)}, {0.4, Hex(0xc0801e)}, {0.75, Hex(0xf0c050)}, {0.9, Hex(0xfff0b0)}},
+                Hex(0xffe090), Hex(0x8a5418), 80, 150, Hex(0xfff0c0), 12, 111, 0.56, Hex(0x2a1808));
 }
 
 void PaintSunset(Canvas& c) {
