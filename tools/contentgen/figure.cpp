@@ -298,15 +298,15 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   for (int side = 0; side < 2; ++side) {
     const Figure::Arm& arm = fig.arms[side];
     Vec3 cuff = arm.wrist - arm.handDir * (0.012 * h);
-    double upper = Cone(p, arm.shoulder, arm.elbow, 0.036 * h, 0.033 * h);
-    double lower = Cone(p, arm.elbow, cuff, 0.033 * h, 0.044 * h);
+    double upper = Cone(p, arm.shoulder, arm.elbow, 0.03 * h, 0.027 * h);
+    double lower = Cone(p, arm.elbow, cuff, 0.027 * h, 0.037 * h);
     // The wide sleeve hangs below the forearm as far as the arm is raised from hanging.
     Vec3 forearm = Normalise(cuff - arm.elbow);
     double hang = 0.03 * h * Clamp01(1 - std::fabs(forearm.y));
     if (hang > 0.002 * h)
       lower = SmoothMin(
           lower,
-          Cone(p, arm.elbow + Vec3{0, 0.012 * h, 0}, cuff + Vec3{0, hang, 0}, 0.028 * h, 0.036 * h),
+          Cone(p, arm.elbow + Vec3{0, 0.01 * h, 0}, cuff + Vec3{0, hang, 0}, 0.023 * h, 0.03 * h),
           0.02 * h);
     double sleeve = SmoothMin(upper, lower, 0.02 * h);
     // Folds wind round the sleeve, bunched at the elbow.
@@ -426,9 +426,10 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
       Vec3 centre = h.At(0.125 * side, 0.0, 0.3);
       Vec3 look3 = Normalise(h.f + h.l * (-0.12 * side));
       double facing = Dot(Normalise(p - centre), look3);
-      if (facing > 0.95) return Hex(0x0a0604);
-      if (facing > 0.78) return Hex(0x3a2214);
-      return Hex(0xb8aca0);
+      // A broad iris and a white in the lids' shade, so the eyes do not stare.
+      if (facing > 0.93) return Hex(0x0a0604);
+      if (facing > 0.7) return Hex(0x3a2214);
+      return Hex(0x8a7c70);
     }
     default:
       return Hex(0xff00ff);
@@ -522,12 +523,13 @@ Figure PlaceFigure(const Pose& pose, double x, double footY, double height, doub
   f.base = {WorldX(x), footY, z};
   f.forward = {std::sin(yaw), 0, -std::cos(yaw)};
   f.left = {std::cos(yaw), 0, std::sin(yaw)};
-  f.head = FigurePoint(f, pose.head);
+  // The head sits a little above the pose's point, so a neck shows between chin and collar.
+  f.head = FigurePoint(f, {pose.head.u, pose.head.v + 0.012, pose.head.w});
   double hy = yaw + pose.headTurn, t = pose.headTilt;
   f.headForward = {std::sin(hy) * std::cos(t), std::sin(t), -std::cos(hy) * std::cos(t)};
   f.headLeft = {std::cos(hy), 0, std::sin(hy)};
   f.headUp = Cross(f.headForward, f.headLeft);
-  f.headSize = 0.14 * height;
+  f.headSize = 0.132 * height;
   f.neck = FigurePoint(f, pose.neck);
   f.chest = FigurePoint(f, pose.chest);
   f.waist = FigurePoint(f, pose.waist);
@@ -682,9 +684,40 @@ Pose CarryingPose() {
   return p;
 }
 
+namespace {
+
+// A soft shadow on the ground round a figure's feet, longer and further out on the side away
+// from the light, darkest right under the feet.
+void ContactShadow(Canvas& canvas, const Figure& f, const Lighting& light) {
+  double strength = light.contactShadow;
+  if (strength <= 0) return;
+  Vec3 feet = (f.legs[0].ankle + f.legs[1].ankle) * 0.5;
+  Vec3 away = light.pointRange > 0 ? feet - light.pointAt : light.toLight * -1.0;
+  double across = away.x / (std::hypot(away.x, away.z) + 1e-9);
+  double cx = ColumnOf(feet.x) + across * 0.08 * f.height * kPixelAspect, cy = f.base.y;
+  double rx = (0.16 + 0.08 * std::fabs(across)) * f.height * kPixelAspect,
+         ry = 0.03 * f.height + 1;
+  int x0 = std::max(0, int(cx - rx * 1.5)), x1 = std::min(canvas.width - 1, int(cx + rx * 1.5));
+  int y0 = std::max(0, int(cy - ry * 2)), y1 = std::min(canvas.height - 1, int(cy + ry * 2));
+  double footX = ColumnOf(feet.x), footRx = 0.08 * f.height * kPixelAspect;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+      double k = Clamp01(1 - std::sqrt(dx * dx + dy * dy));
+      // The occlusion right where the feet stand, tight and dark.
+      double ux = (x + 0.5 - footX) / footRx, uy = (y + 0.5 - cy) / (0.5 * ry + 0.5);
+      double contact = Clamp01(1 - std::sqrt(ux * ux + uy * uy));
+      double dark = std::max(k * k * (3 - 2 * k) * 0.75, contact * contact * (3 - 2 * contact));
+      canvas.At(x, y) = canvas.At(x, y) * (1 - strength * dark);
+    }
+}
+
+}  // namespace
+
 void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples,
                    bool clothInGreyRamp) {
   if (scene.figures.empty() && scene.beams.empty()) return;
+  for (const Figure& f : scene.figures) ContactShadow(canvas, f, light);
   double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9, z0 = 1e9, z1 = -1e9, size = 0;
   auto grow = [&](Vec3 v, double r) {
     x0 = std::min(x0, v.x - r), x1 = std::max(x1, v.x + r);
@@ -802,23 +835,8 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
   for (std::thread& t : threads) t.join();
 }
 
-void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX) {
-  Vec3 feet = (f.legs[0].ankle + f.legs[1].ankle) * 0.5;
-  double cx = ColumnOf(feet.x), cy = f.base.y,
-         rx = 0.22 * f.height * stretchX * kPixelAspect, ry = 0.035 * f.height + 1;
-  int x0 = std::max(0, int(cx - rx * 1.5)), x1 = std::min(canvas.width - 1, int(cx + rx * 1.5));
-  int y0 = std::max(0, int(cy - ry * 2)), y1 = std::min(canvas.height - 1, int(cy + ry * 2));
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-      double k = Clamp01(1 - std::sqrt(dx * dx + dy * dy));
-      canvas.At(x, y) = canvas.At(x, y) * (1 - strength * k * k * (3 - 2 * k));
-    }
-}
-
-void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, double shadowStrength,
-                double shadowStretchX, int samples, bool clothInGreyRamp) {
-  if (shadowStrength > 0) GroundShadow(canvas, f, shadowStrength, shadowStretchX);
+void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, int samples,
+                bool clothInGreyRamp) {
   FigureScene one;
   one.figures.push_back(f);
   RenderFigures(canvas, one, light, samples, clothInGreyRamp);

@@ -115,6 +115,17 @@ struct Lighting {
   // A point light (a fire) instead of the distant key light when pointRange > 0.
   Vec3 pointAt;
   double pointRange = 0;
+  // How dark the contact shadow on the ground under each figure is (0 for one in the air); it
+  // falls away from the light.
+  double contactShadow = 0.45;
+};
+
+// One scale for every person in a scene: a standing height that grows with how far below the
+// horizon the feet are, as a camera at eye level sees it.
+struct Perspective {
+  double horizonRow;  // the eye level, where the heads of standing people far away meet
+  double scale;       // standing height per row of foot below it
+  double HeightAt(double footRow) const { return scale * (footRow - horizonRow); }
 };
 
 struct FigureScene {
@@ -122,12 +133,11 @@ struct FigureScene {
   std::vector<Beam> beams;
 };
 
-// Renders the scene over the canvas (anti-aliased) within the rectangle of its figures. With
-// clothInGreyRamp the robes go into the canvas's grey layer, so they read under any palette.
+// Renders the scene over the canvas (anti-aliased) within the rectangle of its figures, each over
+// its contact shadow. With clothInGreyRamp the robes go into the canvas's grey layer, so they
+// read under any palette.
 void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples = 3,
                    bool clothInGreyRamp = false);
-// A soft contact shadow on the ground beneath a figure's feet.
-void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX = 1);
-// Renders one figure alone, over its contact shadow where shadowStrength > 0.
-void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, double shadowStrength = 0,
-                double shadowStretchX = 1, int samples = 3, bool clothInGreyRamp = false);
+// Renders one figure alone.
+void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, int samples = 3,
+                bool clothInGreyRamp = false);

@@ -109,6 +109,42 @@ void PaintGly(Canvas& c) {
   }, 2);
 }
 
+namespace {
+
+// The shore seen from 1.6 units above the sand: a ground point `ahead` units away lands on row
+// horizon + kFocus * 1.6 / ahead, and `side` units across at kFocus * kPixelAspect / ahead
+// columns from the centre.
+constexpr double kFocus = 162;
+
+// How deep (0 outside, up to 1) the nearest footprint is under a pixel: the steps go from near
+// the viewer on the left toward the light on the right, a stride of 0.75 apart, the feet
+// 0.09 either side of the line of the walk.
+double FootprintDepth(double x, double y, double horizon) {
+  double ahead = kFocus * 1.6 / (y - horizon);
+  double side = (x - 160) * ahead / (kFocus * kPixelAspect);
+  double best = -1;
+  for (int i = 0; i < 11; ++i) {
+    double z0 = 1.75 + 0.75 * i;
+    double lateral = -0.8 + (z0 - 1.75) * 0.42 + (i % 2 ? 0.1 : -0.1);
+    // The foot's own frame: v from the back of the heel toward the toes, u across it; the
+    // prints are drawn a little larger than life so that they read.
+    double v = (ahead - z0) / 1.4, u = (side - lateral) * (i % 2 ? 1 : -1) / 1.4;
+    if (v < -0.05 || v > 0.32 || std::fabs(u) > 0.1) continue;
+    double heel = EllipseDistance(u, v, 0.004, 0.045, 0.034, 0.042);
+    double arch = EllipseDistance(u, v, 0.016, 0.12, 0.024, 0.06);
+    double ball = EllipseDistance(u, v, 0.0, 0.19, 0.046, 0.055);
+    double sole = SmoothUnion(SmoothUnion(heel, arch, 0.02), ball, 0.02);
+    for (int t = 0; t < 5; ++t) {
+      double tu = -0.034 + t * 0.017, tv = 0.262 - 0.006 * t * t + (t == 0 ? 0.006 : 0);
+      sole = std::min(sole, EllipseDistance(u, v, tu, tv, 0.009 - 0.0008 * t, 0.011 - 0.001 * t));
+    }
+    best = std::max(best, -sole / 0.03);
+  }
+  return best;
+}
+
+}  // namespace
+
 void PaintFeet(Canvas& c) {
   // Footprints along the shore at dawn, walking away into the light.
   Paint(c, [](double x, double y) {
@@ -131,21 +167,18 @@ void PaintFeet(Canvas& c) {
       double foam = Clamp01(1 - std::fabs(t - wetLine + 0.01) * 60) * (0.6 + 0.4 * Fbm(x / 5, y, 175, 3));
       col = Mix(sea, Mix(wet, sand, SmoothStep(wetLine + 0.03, wetLine + 0.12, t)), sandMix);
       col = Mix(col, Hex(0xf4f0ea), foam);
-    }
-    // Prints from the lower left toward the horizon, shrinking with distance.
-    for (int i = 0; i < 14; ++i) {
-      double t = i / 13.0;
-      double scale = 1 - 0.85 * t;
-      double py = 176 - t * 104;
-      if (py < 62) break;
-      double px = 60 + t * 140 + (i % 2 ? 7 : -7) * scale;
-      double d = EllipseDistance(x, y, px, py, 4.5 * scale, 9 * scale);
-      double heel = EllipseDistance(x, y, px, py + 8 * scale, 3.6 * scale, 4 * scale);
-      double print = std::min(d, heel);
-      if (print < 1.5) {
-        double shade = Clamp01(-print / (3 * scale + 0.5));
-        col = Mix(col, col * (0.55 + 0.25 * (1 - shade)), Coverage(print));
-        if (print > -1.2 && print < 0.6) col = col * 1.12;
+      // Footprints walking away into the light, each a heel and a sole with its toes, pressed into
+      // the sand and seen in perspective, so the far ones shrink and flatten.
+      if (sandMix > 0) {
+        double print = FootprintDepth(x, y, horizon);
+        if (print > 0) {
+          // Inside the hollow the far wall faces us against the light and lies in shade; sand
+          // pushed up round the rim catches it.
+          double wall = Clamp01(print * 4);
+          col = Mix(col, col * (0.45 + 0.2 * (1 - wall)), Clamp01(print * 12) * sandMix);
+        } else if (print > -0.4) {
+          col = col * (1 + 0.22 * sandMix * Clamp01(1 + print / 0.4));
+        }
       }
     }
     return col;
