@@ -77,11 +77,11 @@ struct NamedHash {
 // Recorded from a build; a change to the generator must update these on purpose.
 constexpr NamedHash kHashes[] = {
     // hashes begin
-    {"earths.pcx", 0xc06aeeb7u},
-    {"planets.pcx", 0xe2978630u},
-    {"pl2nets.pcx", 0xc8e42b73u},
-    {"earth2s.pcx", 0x289075c9u},
-    {"e3.pcx", 0x18fc19aau},
+    {"earths.pcx", 0x5f3d2449u},
+    {"planets.pcx", 0xf6bb2cdeu},
+    {"pl2nets.pcx", 0x42d2270fu},
+    {"earth2s.pcx", 0xd8e62c02u},
+    {"e3.pcx", 0x3a391981u},
     {"e2.pcx", 0xb7768464u},
     {"people.pcx", 0x65011597u},
     {"gly.pcx", 0xc69956e9u},

@@ -56,9 +56,12 @@ Rgb PlanetColour(const Planet& p, double x, double y) {
   double nz = std::sqrt(std::max(0.0, 1 - rr));
   double len = std::sqrt(p.lightX * p.lightX + p.lightY * p.lightY + p.lightZ * p.lightZ);
   double lambert = (nx * p.lightX + ny * p.lightY + nz * p.lightZ) / len;
-  double light = SmoothStep(-0.15, 0.35, lambert) * (0.35 + 0.65 * Clamp01(lambert + 0.2));
-  // Texture coordinates on the sphere: longitude and latitude.
-  double lon = std::atan2(nx, nz), lat = std::asin(std::clamp(ny, -1.0, 1.0));
+  // Light falls off over a broad band at the terminator, as it does through an atmosphere.
+  double light = SmoothStep(-0.22, 0.5, lambert) * (0.3 + 0.7 * Clamp01(lambert + 0.2));
+  // Texture coordinates on the sphere, turned by the tilt: longitude and latitude.
+  double ty = ny * std::cos(p.tilt) - nz * std::sin(p.tilt),
+         tz = ny * std::sin(p.tilt) + nz * std::cos(p.tilt);
+  double lon = std::atan2(nx, tz), lat = std::asin(std::clamp(ty, -1.0, 1.0));
   double u = lon * 2.2, v = lat * 2.2;
   Rgb surface;
   if (p.kind == 0) {
@@ -67,7 +70,7 @@ Rgb PlanetColour(const Planet& p, double x, double y) {
     Rgb ocean = Mix(Hex(0x0b2a66), Hex(0x1d5fae), Clamp01(nz));
     Rgb ground = Mix(Hex(0x3f6b2a), Hex(0x9a8450), Fbm(u * 5, v * 5, p.seed + 3, 4));
     surface = Mix(ocean, ground, SmoothStep(0.53, 0.56, land));
-    double ice = SmoothStep(0.78, 0.9, std::fabs(ny) + land * 0.15);
+    double ice = SmoothStep(0.78, 0.9, std::fabs(ty) + land * 0.15);
     surface = Mix(surface, Hex(0xe8eef4), ice);
     surface = Mix(surface, Hex(0xf4f6fa), SmoothStep(0.5, 0.72, cloud) * 0.9);
   } else if (p.kind == 1) {
@@ -81,9 +84,12 @@ Rgb PlanetColour(const Planet& p, double x, double y) {
   } else {
     double dunes = Fbm(u * 3, v * 3, p.seed, 6);
     surface = Mix(Hex(0x7a2e17), Hex(0xd9844a), dunes);
-    surface = Mix(surface, Hex(0xf0e0d0), SmoothStep(0.85, 0.95, std::fabs(ny)));
+    surface = Mix(surface, Hex(0xf0e0d0), SmoothStep(0.85, 0.95, std::fabs(ty)));
   }
   Rgb lit = surface * light;
+  // Where the air is, the last light before the night side turns warm.
+  if (p.kind == 0 || p.kind == 3)
+    lit = lit + Hex(0xc05030) * (0.14 * std::exp(-std::pow((lambert + 0.02) / 0.1, 2)));
   // Atmosphere brightens the lit limb.
   double limb = std::pow(1 - nz, 3.0) * Clamp01(lambert + 0.3);
   return Screen(lit, p.atmosphere * limb * 1.3);

@@ -28,6 +28,7 @@ struct Planet {
   uint32_t seed;
   int kind;  // 0 earth, 1 banded gas giant, 2 moon (rocky, grey), 3 red desert world
   Rgb atmosphere;
+  double tilt = 0;  // radians the surface is turned about the horizontal axis (toward the viewer)
 };
 // Colour and coverage (alpha) of a planet at a point; alpha 0 outside it (the halo excluded).
 double PlanetAlpha(const Planet& planet, double x, double y);

@@ -93,7 +93,7 @@ void PaintPl2nets(Canvas& c) {
 void PaintEarth2s(Canvas& c) {
   Paint(c, [](double x, double y) { return SpaceBackground(x, y, 41, Hex(0x1a2a5a), Hex(0x2a1a4a)); });
   AddStars(c, 42, 0.01);
-  AddPlanet(c, {78, 62, 30, -1, -0.2, 0.35, 43, 0, Hex(0x6fa8ff)});
+  AddPlanet(c, {78, 62, 30, -1, -0.2, 0.75, 43, 0, Hex(0x6fa8ff)});
   // The moon's horizon: a gently curved, cratered grey ground lit from the left.
   PaintOver(
       c,
@@ -138,7 +138,8 @@ void PaintE3(Canvas& c) {
   // The finished earth from orbit, the sun rising over its rim.
   Paint(c, [](double x, double y) { return SpaceBackground(x, y, 61, Hex(0x1a2a6a), Hex(0x102040)); });
   AddStars(c, 62, 0.008);
-  Planet earth{150, 470, 345, 0.5, -1, 0.35, 63, 0, Hex(0x7ab8ff)};
+  // Turned so the rim we see is the temperate middle of the globe, not the polar ice.
+  Planet earth{150, 470, 345, 0.5, -1, 0.35, 63, 0, Hex(0x7ab8ff), -1.15};
   AddPlanet(c, earth);
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x) {
