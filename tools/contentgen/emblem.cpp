@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "kit.h"
+#include "props.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ Rgb EmblemAt(double x, double y) {
       ground = Screen(ground, Hex(0x7ab8ff) * std::exp(earth / 1.5));
       field = Mix(field, ground, Coverage(earth));
     }
-    double cross = CrossDistance(x, y, cx, 14, 49, 24, 9, 4);
+    double cross = CrossOutline({cx, 14, 49, 24, 9, 4}, x, y);
     field = Mix(field, Mix(Hex(0x2a1808), Hex(0xffe8a0), std::exp(cross / 1.1)), Coverage(cross));
     col = Mix(col, field, inside);
   }

@@ -336,19 +336,6 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   }
 }
 
-double BeamDistance(const Beam& beam, Vec3 p) {
-  Vec3 axis = beam.b - beam.a;
-  double len = Length(axis);
-  Vec3 ax = axis * (1 / len);
-  Vec3 side = Normalise(beam.side - ax * Dot(beam.side, ax));
-  Vec3 up = Cross(ax, side);
-  Vec3 q = p - (beam.a + beam.b) * 0.5;
-  double x = std::fabs(Dot(q, ax)) - len / 2, y = std::fabs(Dot(q, side)) - beam.halfWidth,
-         z = std::fabs(Dot(q, up)) - beam.halfDepth;
-  double outside = Length(Vec3{std::max(x, 0.0), std::max(y, 0.0), std::max(z, 0.0)});
-  return outside + std::min(std::max({x, y, z}), 0.0) - 0.4;
-}
-
 Hit SceneDistance(const FigureScene& scene, Vec3 p) {
   Hit best;
   for (size_t i = 0; i < scene.figures.size(); ++i) {
@@ -713,6 +700,26 @@ void ContactShadow(Canvas& canvas, const Figure& f, const Lighting& light) {
 }
 
 }  // namespace
+
+Silhouette SilhouetteAt(const FigureScene& scene, int column, int row, Vec3 rimFrom) {
+  Silhouette s;
+  double rl = std::hypot(rimFrom.x, rimFrom.y) + 1e-9;
+  for (int k = 0; k < 4; ++k) {
+    Vec3 p{WorldX(column + 0.25 + 0.5 * (k & 1)), row + 0.25 + 0.5 * (k >> 1), -400};
+    for (int i = 0; i < 200 && p.z < 400; ++i) {
+      double d = SceneDistance(scene, p).d;
+      if (d < 0.05) {
+        Vec3 n = SceneNormal(scene, p);
+        double nl = std::hypot(n.x, n.y) + 1e-9;
+        s.coverage += 0.25;
+        s.rim += 0.25 * Clamp01((n.x * rimFrom.x + n.y * rimFrom.y) / (nl * rl)) * (1 - std::fabs(n.z));
+        break;
+      }
+      p.z += std::max(0.05, d * 0.8);
+    }
+  }
+  return s;
+}
 
 void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples,
                    bool clothInGreyRamp) {

@@ -1,13 +1,16 @@
-// The figure kit: people modelled as a small scene of rounded solids (head with face, hair and
-// beard, robe with folds, arms, hands with fingers, feet) in picture coordinates, posed from a
-// few joint positions and rendered with one key light, a sky fill and a rim light onto a canvas.
-// World coordinates: x and y are the picture's pixels, z runs away from the viewer.
+// The modeller for figures: people modelled as a small scene of rounded solids (head with face,
+// hair and beard, robe with folds, arms, hands with fingers, feet), posed from a few joint
+// positions and rendered, with the crosses of props.h among them, under one key light, a sky
+// fill and a rim light onto a canvas. Every picture's people come from here, so a change to how
+// a figure is posed or lit is made once. World coordinates: x is the picture's columns through
+// WorldX, y its rows, z runs away from the viewer.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "canvas.h"
+#include "props.h"
 #include "vec3.h"
 
 enum class HandShape { kOpen, kGrip, kRelaxed };
@@ -97,11 +100,6 @@ Figure PlaceFigure(const Pose& pose, double x, double footY, double height, doub
 Vec3 FigurePoint(const Figure& f, LocalPoint p);
 LocalPoint LocalOf(const Figure& f, Vec3 world);
 
-// A squared timber (the cross): from a to b, with half its width across `side` and half its depth.
-struct Beam {
-  Vec3 a, b, side;
-  double halfWidth, halfDepth;
-};
 
 struct Lighting {
   Vec3 toLight{-0.5, -0.6, -0.6};  // direction toward the key light
@@ -138,6 +136,12 @@ struct FigureScene {
 // read under any palette.
 void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples = 3,
                    bool clothInGreyRamp = false);
+// How much of a pixel the scene covers (0..1), and how much of its edge there faces the screen
+// direction rimFrom (0..1): for figures and crosses drawn as silhouettes in the grey ramp.
+struct Silhouette {
+  double coverage = 0, rim = 0;
+};
+Silhouette SilhouetteAt(const FigureScene& scene, int column, int row, Vec3 rimFrom);
 // Renders one figure alone.
 void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, int samples = 3,
                 bool clothInGreyRamp = false);

@@ -112,56 +112,6 @@ Rgb BelowEdge(Rgb col, double y, double edge, Rgb fill) {
   return y > edge ? Mix(col, fill, Coverage(edge - y)) : col;
 }
 
-double FigureDistance(const FigurePose& f, double x, double y) {
-  double top = f.footY - f.height;
-  double headY = top + 0.085 * f.height;
-  double head = EllipseDistance(x, y, f.x, headY, 0.075 * f.height, 0.088 * f.height);
-  double shoulderY = top + 0.2 * f.height;
-  double sw = 0.125 * f.height;
-  double shoulders = CapsuleDistance(x, y, {f.x - sw * 0.7, shoulderY}, {f.x + sw * 0.7, shoulderY},
-                                     0.06 * f.height);
-  double hem = 0.19 * f.height;
-  std::vector<Point> robe = {{f.x - sw, shoulderY},
-                             {f.x - sw * 1.02, shoulderY + 0.3 * f.height},
-                             {f.x - hem, f.footY},
-                             {f.x + hem, f.footY},
-                             {f.x + sw * 1.02, shoulderY + 0.3 * f.height},
-                             {f.x + sw, shoulderY}};
-  double body = PolygonDistance(x, y, robe);
-  double d = SmoothUnion(head, SmoothUnion(shoulders, body, 0.04 * f.height), 0.035 * f.height);
-  // Sleeves: from each shoulder to a hand, widening toward the cuff.
-  for (int side = -1; side <= 1; side += 2) {
-    double a = f.armsOpen;
-    Point s{f.x + side * sw * 0.85, shoulderY + 0.03 * f.height};
-    Point hand{f.x + side * (0.16 + 0.3 * a) * f.height, shoulderY + (0.36 - 0.5 * a) * f.height};
-    double sleeve = CapsuleDistance(x, y, s, hand, 0.045 * f.height);
-    d = SmoothUnion(d, sleeve, 0.03 * f.height);
-  }
-  return d;
-}
-
-double CrossDistance(double x, double y, double cx, double top, double foot, double beamY,
-                     double halfArm, double thickness) {
-  double upright = BoxDistance(x, y, cx - thickness / 2, top, cx + thickness / 2, foot);
-  double beam = BoxDistance(x, y, cx - halfArm, beamY - thickness * 0.45, cx + halfArm, beamY + thickness * 0.45);
-  return std::min(upright, beam);
-}
-
-double WoodGrain(double x, double y, uint32_t seed) {
-  double n = Fbm(x * 0.6, y * 0.08, seed, 4);
-  return 0.75 + 0.35 * (0.5 + 0.5 * std::sin(x * 1.7 + n * 9));
-}
-
-double TreeCoverage(double x, double y, double baseX, double baseY, double size, uint32_t seed) {
-  double trunk = CapsuleDistance(x, y, {baseX, baseY}, {baseX + size * 0.08, baseY - size * 0.55},
-                                 size * 0.05 * (1 + 0.6 * Clamp01((y - baseY + size * 0.3) / (size * 0.3))));
-  double cx = baseX + size * 0.05, cy = baseY - size * 0.72;
-  double r = RoundLength((x - cx) / 1.35, (y - cy));
-  double ragged = Fbm(x / (size * 0.12), y / (size * 0.12), seed, 5);
-  double canopy = r - size * (0.28 + 0.3 * ragged);
-  return std::max(Coverage(trunk), Coverage(canopy * 1.5) * SmoothStep(0.32, 0.42, ragged + 0.12));
-}
-
 void SetLettering(Canvas& canvas, const std::string& font, int size, const std::vector<std::string>& lines,
                   double centreX, double firstCentreY, double lineGap, double brightness) {
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figure.h"
 #include "kit.h"
 #include "pictures.h"
 #include "vec3.h"
@@ -16,19 +17,32 @@ void PaintTovan2(Canvas& c) {
     col = Screen(col, Hex(0xfff4e0) * Glow(x, y, 215, 20, 40));
     double hill = 150 + std::pow((x - 150) / 140, 2) * 40 + (Fbm(x / 16, 0.5, 323, 3) - 0.5) * 6;
     if (y > hill) col = Mix(col, Hex(0x14100c), Coverage(hill - y));
-    double d = CrossDistance(x, y, 150, 38, 155, 66, 36, 9);
-    if (d < 1) col = Mix(col, Mix(Hex(0x1a100a), Hex(0x7a5a3a), std::exp(d / 1.5) * (x > 150 ? 0.9 : 0.4)) * WoodGrain(x, y, 324), Coverage(d));
-    // The cloth hangs over the beam's right arm, gathering in soft folds as it falls.
+    return col;
+  }, 2);
+  // The cross, lit from the break in the storm above on the right.
+  FigureScene cross;
+  cross.beams = CrossBeams({150, 38, 155, 66, 36, 9});
+  Lighting light;
+  light.toLight = {0.6, -0.6, -0.35};
+  light.key = Hex(0xfff0d8) * 0.9;
+  light.sky = Hex(0x2a2a38);
+  light.ground = Hex(0x100c0a);
+  light.rim = Hex(0xfff0d0) * 0.6;
+  light.rimFrom = {1, -0.8, 0};
+  light.wood = Hex(0x6a4a2e);
+  RenderFigures(c, cross, light);
+  PaintOver(c, [](double x, double y) {
     double t = Clamp01((y - 62) / 52);
     double left = 156 + 6 * t, right = 182 - 4 * t + 2 * std::sin(y / 9);
     double hemY = 110 + 7 * std::sin((x - 150) / 5) + 5 * (x - 156) / 26;
-    double cloth = std::max({62 - y, y - hemY, left - x, x - right});
-    if (cloth < 1) {
-      double folds = 0.55 + 0.45 * std::sin((x - left) / (right - left) * 9.4 + t * 2);
-      double shade = folds * (0.75 + 0.25 * Clamp01((x - left) / 26)) * (1 - 0.25 * t);
-      col = Mix(col, Mix(Hex(0x6a5a4a), Hex(0xf4ece0), shade), Coverage(cloth));
-    }
-    return col;
+    return Coverage(std::max({62 - y, y - hemY, left - x, x - right}));
+  }, [](double x, double y) {
+    // The cloth hangs over the beam's right arm, gathering in soft folds as it falls.
+    double t = Clamp01((y - 62) / 52);
+    double left = 156 + 6 * t, right = 182 - 4 * t + 2 * std::sin(y / 9);
+    double folds = 0.55 + 0.45 * std::sin((x - left) / (right - left) * 9.4 + t * 2);
+    double shade = folds * (0.75 + 0.25 * Clamp01((x - left) / 26)) * (1 - 0.25 * t);
+    return Mix(Hex(0x6a5a4a), Hex(0xf4ece0), shade);
   }, 2);
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figure.h"
 #include "kit.h"
 #include "pictures.h"
 
@@ -60,10 +61,17 @@ void PaintSunset(Canvas& c) {
 }
 
 void PaintSilou(Canvas& c) {
-  // Only the top-left 150 x 150 is used: a hill with a cross and the figure standing by it, in
-  // dark greys with a faint rim of light, on colour 0 so the sky behind shows through.
-  FigurePose f;
-  f.x = 58, f.footY = 118, f.height = 62, f.armsOpen = 0.15;
+  // Only the top-left 150 x 150 is used: a hill with a cross, and the figure walking up to it,
+  // head bowed, in dark greys with a faint rim of light from the upper left, on colour 0 so the
+  // sky behind shows through.
+  FigureScene scene;
+  FigureLook look;
+  look.seed = 131;
+  Pose pose = WalkingPose(0.7);
+  pose.headTilt = 0.35;
+  scene.figures.push_back(PlaceFigure(pose, 60, 119, 62, 1.45, look));
+  scene.beams = CrossBeams({104, 40, 117, 58, 19, 5.5});
+  const Vec3 rimFrom{-1, -0.8, 0};
   for (int y = 0; y < 150; ++y)
     for (int x = 0; x < 150; ++x) {
       double cover = 0, rim = 0;
@@ -71,16 +79,17 @@ void PaintSilou(Canvas& c) {
         double px = x + 0.25 + 0.5 * (s & 1), py = y + 0.25 + 0.5 * (s >> 1);
         double hill = py - (112 + std::pow((px - 75) / 78.0, 2) * 46 + (Fbm(px / 14, 0.3, 131, 3) - 0.5) * 5);
         if (px < 2 || px > 147) hill = std::min(hill, 149 - py);
-        double cross = CrossDistance(px, py, 104, 40, 116, 58, 19, 5.5);
-        double fig = FigureDistance(f, px, py);
-        double d = std::min({-hill, cross, fig});
+        double d = -hill;
         if (py > 148.5) d = std::max(d, py - 148.5);
         double k = Coverage(d * 2);
         cover += k / 4;
         // Light from the upper left catches the edges that face it.
-        double edge = std::exp(d / 1.2) * k;
-        double toLight = (px < 104 ? 1.0 : 0.6);
-        rim += edge * toLight / 4;
+        rim += std::exp(d / 1.2) * k * (px < 104 ? 1.0 : 0.6) / 4;
+      }
+      if (cover < 0.5) {
+        Silhouette s = SilhouetteAt(scene, x, y, rimFrom);
+        cover = std::max(cover, s.coverage);
+        rim = std::max(rim, 0.25 + 1.4 * s.rim);
       }
       if (cover < 0.5) continue;
       c.GreyAt(x, y) = 1.2 + 4.5 * Clamp01(rim - 0.25);

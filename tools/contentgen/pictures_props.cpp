@@ -4,7 +4,7 @@
 
 #include "kit.h"
 #include "pictures.h"
-#include "sculpt.h"
+#include "props.h"
 
 namespace {
 
