@@ -6,7 +6,7 @@
 
 namespace {
 
-enum Material { kSkin, kHair, kRobe, kMantle, kEye, kFoot, kWood, kLip, kNone };
+enum Material { kSkin, kHair, kRobe, kMantle, kEye, kFoot, kWood, kLip, kNail, kNone };
 
 struct Hit {
   double d = 1e9;
@@ -155,6 +155,11 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
 // Hands a little larger than life, as a painter draws them, so the fingers read.
 constexpr double kHandScale = 1.15;
 
+// Turns direction v toward `toward` (both unit, at right angles) by angle radians.
+Vec3 Bend(Vec3 v, Vec3 toward, double angle) {
+  return Normalise(v * std::cos(angle) + toward * std::sin(angle));
+}
+
 void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
   const Figure::Arm& arm = fig.arms[side];
   double h = fig.height * kHandScale;
@@ -171,40 +176,53 @@ void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
                           Vec3{0.024 * h, 0.032 * h, std::max(0.011 * h, minR)});
   double handD = palm;
   double thumbSide = side == 0 ? -1 : 1;
+  // Each finger bends at its three joints toward the palm, more as the hand closes; the joints
+  // stand a little proud, so the knuckles read.
+  const double curl = arm.hand == HandShape::kOpen ? 0.08 : (arm.hand == HandShape::kRelaxed ? 0.42 : 1.2);
   constexpr double kFingerOffsets[4] = {-0.016, -0.0055, 0.0055, 0.016};
   constexpr double kFingerLengths[4] = {0.038, 0.045, 0.043, 0.033};
+  constexpr double kBones[3] = {0.46, 0.3, 0.24};
+  bool onNail = false;
   for (int i = 0; i < 4; ++i) {
     double off = kFingerOffsets[i] * thumbSide * -1;
-    Vec3 knuckle = arm.wrist + d * (0.052 * h) + sx * (off * h);
-    double r0 = std::max(0.0058 * h, minR), r1 = std::max(0.0045 * h, minR * 0.9);
-    double len = kFingerLengths[i] * h;
-    double finger;
-    if (arm.hand == HandShape::kOpen) {
-      Vec3 dir = Normalise(d + sx * (off * 9));
-      finger = Cone(p, knuckle, knuckle + dir * len, r0, r1);
-    } else if (arm.hand == HandShape::kRelaxed) {
-      Vec3 mid = knuckle + d * (len * 0.55) + n * (len * 0.12);
-      finger = std::min(Cone(p, knuckle, mid, r0, r0 * 0.9),
-                        Cone(p, mid, mid + Normalise(d + n * 0.7) * (len * 0.45), r0 * 0.9, r1));
-    } else {
-      Vec3 mid = knuckle + d * (len * 0.3) + n * (len * 0.25);
-      Vec3 tip = mid + n * (len * 0.35) - d * (len * 0.25);
-      finger = std::min(Cone(p, knuckle, mid, r0, r0), Cone(p, mid, tip, r0, r1));
+    Vec3 joint = arm.wrist + d * (0.052 * h) + sx * (off * h);
+    double r = std::max(0.0058 * h, minR), tipR = std::max(0.0045 * h, minR * 0.9);
+    Vec3 dir = arm.hand == HandShape::kOpen ? Normalise(d + sx * (off * 9)) : d;
+    double finger = 1e9;
+    for (int b = 0; b < 3; ++b) {
+      dir = Bend(dir, Normalise(n - dir * Dot(n, dir)), curl * (b == 0 ? 0.7 : 1.0));
+      double len = kFingerLengths[i] * h * kBones[b];
+      double r1 = Mix(r, tipR, (b + 1) / 3.0);
+      Vec3 next = joint + dir * len;
+      double bone = Cone(p, joint, next, Mix(r, tipR, b / 3.0), r1);
+      finger = std::min(finger, SmoothMin(bone, Sphere(p, joint, Mix(r, tipR, b / 3.0) * 1.1), 0.002 * h));
+      if (b == 2 && bone < 0.004 * h) {
+        // The nail on the back of the last bone, from a third of the way out almost to the tip.
+        Vec3 q = p - joint;
+        double t = Dot(q, dir) / len;
+        Vec3 across = q - dir * Dot(q, dir);
+        onNail = onNail || (t > 0.3 && t < 0.97 && Dot(across, n) < -0.55 * Length(across));
+      }
+      joint = next;
     }
     handD = SmoothMin(handD, finger, 0.004 * h);
   }
-  Vec3 thumbBase = arm.wrist + d * (0.012 * h) + sx * (thumbSide * 0.018 * h) + n * (0.006 * h);
-  Vec3 thumbTip = arm.hand == HandShape::kGrip
-                      ? arm.wrist + d * (0.05 * h) + sx * (thumbSide * 0.01 * h) + n * (0.022 * h)
-                      : arm.wrist + d * (0.045 * h) + sx * (thumbSide * 0.038 * h) + n * (0.01 * h);
-  handD = SmoothMin(
-      handD, Cone(p, thumbBase, thumbTip, std::max(0.008 * h, minR), std::max(0.0055 * h, minR)),
-      0.006 * h);
+  // The thumb: two bones from its root low on the palm, bent in as the hand closes.
+  Vec3 thumbBase = arm.wrist + d * (0.016 * h) + sx * (thumbSide * 0.012 * h) + n * (0.004 * h);
+  Vec3 thumbDir = Normalise(d * 0.85 + sx * (thumbSide * 0.5) + n * 0.3);
+  if (arm.hand == HandShape::kGrip) thumbDir = Normalise(d * 0.6 + n * 0.8);
+  double thumbR = std::max(0.008 * h, minR), thumbTipR = std::max(0.0055 * h, minR);
+  Vec3 thumbJoint = thumbBase + thumbDir * (0.024 * h);
+  Vec3 thumbTip = thumbJoint + Bend(thumbDir, Normalise(d - thumbDir * Dot(d, thumbDir)), 0.35 + curl * 0.5) * (0.02 * h);
+  double thumb = SmoothMin(Cone(p, thumbBase, thumbJoint, thumbR, thumbR * 0.85),
+                           Cone(p, thumbJoint, thumbTip, thumbR * 0.85, thumbTipR), 0.003 * h);
+  handD = SmoothMin(handD, thumb, 0.009 * h);
   // The wrist, so the hand joins the sleeve.
   handD = SmoothMin(
       handD, Cone(p, arm.wrist - d * (0.02 * h), arm.wrist + d * (0.01 * h), 0.016 * h, 0.017 * h),
       0.008 * h);
-  Take(best, handD, kSkin, index);
+  // Nails only show on hands large enough for them to be more than a speck.
+  Take(best, handD, onNail && h > 200 ? kNail : kSkin, index);
 }
 
 // Folds of cloth: ridges around the skirt's axis, deeper and wider toward the hem.
@@ -382,9 +400,12 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
       if (look.wounds)
         for (const Figure::Arm& arm : f.arms) {
           double h = f.height * kHandScale;
-          Vec3 mark = arm.wrist + arm.handDir * (0.03 * h) + arm.palm * (0.011 * h);
-          skin =
-              Mix(skin, Hex(0x6a1410), Clamp01(1.5 - Length(p - mark) / std::max(0.6, 0.009 * h)));
+          // The nail went through: a mark in the palm and one on the back of the hand.
+          for (double face : {0.011, -0.011}) {
+            Vec3 mark = arm.wrist + arm.handDir * (0.03 * h) + arm.palm * (face * h);
+            double r = Length(p - mark) / std::max(0.6, 0.009 * h);
+            skin = Mix(skin, Mix(Hex(0x4a0c0a), Hex(0x8a3a2a), Clamp01(r - 0.6)), Clamp01(1.5 - r));
+          }
         }
       return skin;
     }
@@ -403,6 +424,8 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
       return look.mantle * (0.92 + 0.14 * Fbm(p.x / 6, p.y / 10, look.seed + 3, 3));
     case kFoot:
       return Hex(0x4a3020);
+    case kNail:
+      return Mix(look.skin, Hex(0xf4dcd0), 0.6);
     case kLip:
       return Mix(look.skin, Hex(0x8a3a30), 0.45);
     case kEye: {
@@ -480,7 +503,8 @@ Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 
   // A little sheen on skin and hair.
   Vec3 half = Normalise(l + Vec3{0, 0, -1});
   double gloss = std::pow(Clamp01(Dot(n, half)), hit.material == kSkin ? 18.0 : 30.0);
-  if (hit.material == kSkin || hit.material == kHair || hit.material == kEye)
+  if (hit.material == kSkin || hit.material == kHair || hit.material == kEye ||
+      hit.material == kNail)
     col = col + light.key * (gloss * 0.18 * shadow * falloff);
   return col;
 }
