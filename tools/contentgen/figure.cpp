@@ -188,9 +188,11 @@ void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
     Vec3 joint = arm.wrist + d * (0.052 * h) + sx * (off * h);
     double r = std::max(0.0058 * h, minR), tipR = std::max(0.0045 * h, minR * 0.9);
     Vec3 dir = arm.hand == HandShape::kOpen ? Normalise(d + sx * (off * 9)) : d;
+    double bend = curl;
+    if (arm.hand == HandShape::kPoint) bend = i == 0 ? 0.05 : 1.25;
     double finger = 1e9;
     for (int b = 0; b < 3; ++b) {
-      dir = Bend(dir, Normalise(n - dir * Dot(n, dir)), curl * (b == 0 ? 0.7 : 1.0));
+      dir = Bend(dir, Normalise(n - dir * Dot(n, dir)), bend * (b == 0 ? 0.7 : 1.0));
       double len = kFingerLengths[i] * h * kBones[b];
       double r1 = Mix(r, tipR, (b + 1) / 3.0);
       Vec3 next = joint + dir * len;
@@ -210,7 +212,8 @@ void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
   // The thumb: two bones from its root low on the palm, bent in as the hand closes.
   Vec3 thumbBase = arm.wrist + d * (0.016 * h) + sx * (thumbSide * 0.012 * h) + n * (0.004 * h);
   Vec3 thumbDir = Normalise(d * 0.85 + sx * (thumbSide * 0.5) + n * 0.3);
-  if (arm.hand == HandShape::kGrip) thumbDir = Normalise(d * 0.6 + n * 0.8);
+  if (arm.hand == HandShape::kGrip || arm.hand == HandShape::kPoint)
+    thumbDir = Normalise(d * 0.6 + n * 0.8);
   double thumbR = std::max(0.008 * h, minR), thumbTipR = std::max(0.0055 * h, minR);
   Vec3 thumbJoint = thumbBase + thumbDir * (0.024 * h);
   Vec3 thumbTip = thumbJoint + Bend(thumbDir, Normalise(d - thumbDir * Dot(d, thumbDir)), 0.35 + curl * 0.5) * (0.02 * h);

@@ -13,7 +13,7 @@
 #include "props.h"
 #include "vec3.h"
 
-enum class HandShape { kOpen, kGrip, kRelaxed };
+enum class HandShape { kOpen, kGrip, kRelaxed, kPoint };  // kPoint: the index finger out
 
 struct FigureLook {
   Rgb skin = Hex(0xc89068);

@@ -50,6 +50,62 @@ FigureLook MantledLook(uint32_t robe, uint32_t mantle, uint32_t seed) {
   return look;
 }
 
+// The walled city seen against the sunset from the hill: col where it is not.
+Rgb CityAt(Rgb col, double x, double y) {
+  // Houses stand in lots 7 to 12 pixels wide; each lot's height, from the lot's own hash.
+  double start = 140;
+  int lot = 0;
+  double width = 9;
+  for (; lot < 40; ++lot) {
+    width = 7 + 5 * HashUnit(lot, 7, 334);
+    if (x < start + width) break;
+    start += width;
+  }
+  double rise = SmoothStep(140, 200, x) * SmoothStep(316, 270, x);
+  double roof = 100 - (4 + 12 * HashUnit(lot, 0, 334)) * rise - 3 * HashUnit(lot, 5, 334);
+  double side = start + width - 2;  // the right-hand two columns: the side wall in the sun
+  double house = std::max(roof - y, y - 112);
+  double templeBody = BoxDistance(x, y, 212, 78, 252, 110);
+  double dome = EllipseDistance(x, y, 232, 78, 15 * kPixelAspect, 14);
+  double pinnacle = BoxDistance(x, y, 231, 60, 233, 66);
+  double tower = 1e9, towerX = 0;
+  for (double tx : {152.0, 188.0, 274.0, 306.0}) {
+    double crenel = std::fmod(x - tx + 50, 4) < 2 ? 2 : 0;
+    double t = BoxDistance(x, y, tx - 5, 84 - crenel, tx + 5, 112);
+    if (t < tower) tower = t, towerX = tx;
+  }
+  double crenel = std::fmod(x, 6) < 3 ? 2 : 0;
+  double wall = BoxDistance(x, y, 144, 102 - crenel, 312, 114);
+  double city = std::min({house, templeBody, tower, wall});
+  double domeOnly = std::min(dome, pinnacle);
+  double d = std::min(city, domeOnly);
+  if (d >= 1) return col;
+  Rgb shade = Mix(Hex(0x2a1826), Hex(0x4a2c3a), Clamp01((114 - y) / 30)) *
+              (0.9 + 0.2 * HashUnit(lot, 1, 334)) * (0.92 + 0.12 * Fbm(x / 2, y / 2, 336, 2));
+  Rgb sunlit = Mix(Hex(0x8a4a3a), Hex(0xe0905a), Clamp01((112 - y) / 24));
+  Rgb face = shade;
+  if (domeOnly < city) {
+    double lit = Clamp01(0.3 + (x - 226) / 16 + (80 - y) / 24);
+    face = Mix(Hex(0x6a3a2a), Hex(0xffd080), lit);
+  } else if (tower <= std::min({house, templeBody, wall})) {
+    face = x > towerX + 2.5 ? Mix(shade, sunlit, 0.7) : shade;
+    face = Mix(face, sunlit, Coverage(std::fabs(y - 84 + (std::fmod(x - towerX + 50, 4) < 2 ? 2 : 0)) - 0.6));
+  } else if (house <= std::min(templeBody, wall)) {
+    if (x > side) face = Mix(shade, sunlit, 0.75);
+    // The light along the roof's edge.
+    face = Mix(face, sunlit, Coverage(std::fabs(y - roof - 0.5) - 0.5) * 0.8);
+    // Windows: small dark slits in rows, a few of them lit.
+    double wx = std::fmod(x - start, 4), wy = std::fmod(y - roof, 5);
+    if (y > roof + 2 && y < 110 && x < side - 1 && wx > 1.5 && wx < 2.8 && wy > 2 && wy < 4) {
+      bool lit = HashUnit(int(x / 4), int(y / 5), 335) > 0.8;
+      face = lit ? Hex(0xffc060) : face * 0.55;
+    }
+  } else {
+    face = shade * 0.95;
+  }
+  return Mix(col, face, Coverage(d));
+}
+
 }  // namespace
 
 void PaintVkHeals(Canvas& c) {
@@ -319,38 +375,10 @@ void PaintTovan3(Canvas& c) {
           }
           col = Mix(col, valley, Coverage(ridge - y));
         }
-        // The city on its hill: houses crowding up behind the wall, towers, and the temple with its
-        // dome catching the sun; a few windows already lit.
-        if (x > 140 && x < 316) {
-          int lot = int((x - 140) / 9);
-          double roof =
-              96 - 14 * HashUnit(lot, 0, 334) * SmoothStep(140, 200, x) * SmoothStep(316, 270, x);
-          double house = roof - y;
-          double templeBody = BoxDistance(x, y, 212, 78, 252, 110);
-          double dome = EllipseDistance(x, y, 232, 78, 15, 14);
-          double pinnacle = BoxDistance(x, y, 231, 60, 233, 66);
-          double tower = 1e9;
-          for (double tx : {152.0, 188.0, 274.0, 306.0})
-            tower = std::min(tower, BoxDistance(x, y, tx - 5, 86, tx + 5, 110));
-          double crenel = std::fmod(x, 6) < 3 ? 2 : 0;
-          double wall = BoxDistance(x, y, 144, 100 - crenel, 312, 114);
-          double city = std::min({std::max(house, y - 112), templeBody, tower, wall});
-          double domeOnly = std::min(dome, pinnacle);
-          if (std::min(city, domeOnly) < 1) {
-            Rgb stone = Mix(Hex(0x3a2232), Hex(0x5a3440), Clamp01((114 - y) / 30));
-            Rgb face = stone * (0.85 + 0.25 * HashUnit(lot, 1, 334));
-            double window = (HashUnit(int(x / 3), int(y / 4), 335) > 0.97 &&
-                             std::fmod(x, 3) < 1.6 && std::fmod(y, 4) < 2 && y < 112)
-                                ? 1
-                                : 0;
-            face = Mix(face, Hex(0xffc060), window * 0.9);
-            if (domeOnly < city) {
-              double lit = Clamp01(0.3 + (x - 226) / 16 + (80 - y) / 24);
-              face = Mix(Hex(0x6a3a2a), Hex(0xffd080), lit);
-            }
-            col = Mix(col, face, Coverage(std::min(city, domeOnly)));
-          }
-        }
+        // The city on its hill against the sunset: flat-roofed houses of different widths and
+        // heights crowding up behind the wall, each with its sunlit right side and the light
+        // along its roof, a few windows lit; towers on the wall and the temple with its dome.
+        if (x > 140 && x < 316) col = CityAt(col, x, y);
         double near = 142 + (x < 120 ? -8 : 0) * (1 - SmoothStep(60, 140, x)) +
                       (Fbm(x / 12, 0.4, 332, 3) - 0.5) * 6;
         col = BelowEdge(col, y, near, Hex(0x1a1014) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 333, 3)));
@@ -361,8 +389,10 @@ void PaintTovan3(Canvas& c) {
   FigureLook look = MantledLook(0xd8d0c4, 0x8a2620, 31);
   Pose pose = StandingPose();
   pose.headTilt = 0.08;
-  PoseArm(pose.arms[0], {-0.16, 0.68, 0.1}, {-0.15, 0.64, 0.26}, {-0.1, 0.15, 1}, {0, 0.6, 0.4},
-          HandShape::kOpen);
+  PoseArm(pose.arms[0], {-0.15, 0.66, 0.1}, {-0.14, 0.66, 0.26}, {-0.1, 0.05, 1}, {0, -1, 0.1},
+          HandShape::kPoint);
+  // The sun is going down beyond the city on the right: it lights his face and hand from the
+  // front right and rims his back.
   Lighting light = KeyAndRimLight({0.8, -0.3, -0.4}, Hex(0xffb070), Hex(0x4a3048), Hex(0x2a1418),
                                   Hex(0xffc890), {1, -0.2, 0});
   DrawFigure(c, PlaceFigure(pose, 76, 140, 96, 1.3, look), light);
