@@ -617,12 +617,30 @@ void SkirtOverLegs(Pose& p, double hem, double width, double depth) {
 
 }  // namespace
 
-Pose StandingPose() {
+Pose StandingPose(double weight) {
   Pose p;
   PlaceShouldersAndLegs(p, {0.092, 0.8, 0},
                         {{0.055, 0.5, 0}, {0.055, 0.28, 0.01}, {0.06, 0.045, 0}});
   PoseBothArms(p, {0.14, 0.63, -0.01}, {0.13, 0.47, 0.03}, {0.05, -1, 0.15}, {-1, 0, 0},
                HandShape::kRelaxed);
+  // u runs toward the left hand, so weight on the right leg moves the hip to negative u.
+  double w = std::clamp(weight, -1.0, 1.0);
+  p.waist.u = -0.014 * w;
+  p.chest.u = -0.004 * w;
+  p.head.u = 0.004 * w;
+  p.arms[0].shoulder.v -= 0.008 * w;
+  p.arms[1].shoulder.v += 0.008 * w;
+  for (int side = 0; side < 2; ++side) {
+    LegPose& leg = p.legs[side];
+    leg.hip.u -= 0.014 * w;
+    // The free leg: the knee forward and in, the heel a little raised.
+    bool free = (side == 1) == (w > 0);
+    double k = std::fabs(w) * (free ? 1 : 0);
+    leg.knee.w += 0.035 * k;
+    leg.knee.u += (side == 1 ? -0.012 : 0.012) * k;
+    leg.ankle.v += 0.015 * k;
+    leg.ankle.w += 0.02 * k;
+  }
   p.robeOverLegs = false;
   return p;
 }

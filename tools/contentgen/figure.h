@@ -65,7 +65,10 @@ void PoseArm(ArmPose& arm, LocalPoint elbow, LocalPoint wrist, LocalPoint handDi
 void PoseBothArms(Pose& pose, LocalPoint elbow, LocalPoint wrist, LocalPoint handDir,
                   LocalPoint palm, HandShape hand = HandShape::kOpen);
 
-Pose StandingPose();
+// Standing at ease, the weight on one leg: `weight` 1 on the right, -1 on the left, 0 square on
+// both. The hip swings over the standing leg, the shoulders tilt the other way and the free knee
+// comes forward.
+Pose StandingPose(double weight = 1);
 Pose WalkingPose(double stride);     // stride 0..1: the right leg forward
 Pose KneelingPrayerPose();           // upright on both knees, hands joined before the chest
 Pose SittingPose();                  // on the ground, knees drawn up, hands held forward

@@ -149,7 +149,7 @@ void PaintVkHeals(Canvas& c) {
     look.skin = Mix(Hex(0xb07850), Hex(0xd8a078), HashUnit(i, 3, 453));
     look.hair = i % 5 == 3 ? Hex(0x8a8478) : Hex(0x2a1a12);
     look.seed = 460 + uint32_t(i);
-    Pose pose = StandingPose();
+    Pose pose = StandingPose(i % 2 ? 1 : -1);
     pose.headTurn = -0.3 * HashUnit(i, 4, 453);
     int gesture = i % 4;
     if (gesture == 1) {  // hands lifted in wonder
@@ -689,7 +689,7 @@ void PaintPeople(Canvas& c) {
     look.hair = p.seed % 5 == 0 ? Hex(0x6a4a2a) : Hex(0x241810);
     look.skin = Mix(Hex(0xa06a48), Hex(0xe0a880), HashUnit(int(p.seed), 5, 154));
     look.seed = 1500 + p.seed;
-    Pose pose = p.seed % 4 == 2 ? WalkingPose(0.7) : StandingPose();
+    Pose pose = p.seed % 4 == 2 ? WalkingPose(0.7) : StandingPose(p.seed % 2 ? 1 : -0.7);
     DrawFigure(c, PlaceFigure(pose, p.x, p.foot, p.height, p.yaw, look), light, 2);
   }
   // A man and a woman, hand in hand, in the square the show zooms into.
@@ -705,7 +705,8 @@ void PaintPeople(Canvas& c) {
   woman.hair = Hex(0x4a2a16);
   woman.skin = Hex(0xe0a880);
   woman.seed = 156;
-  Pose hisPose = StandingPose(), herPose = StandingPose();
+  // Each leans a little toward the other, the weight on the outer leg.
+  Pose hisPose = StandingPose(1), herPose = StandingPose(-1);
   hisPose.headTurn = 0.5;
   herPose.headTurn = -0.5;
   Figure him = PlaceFigure(hisPose, 56, 152, 98, 0.35, man);
