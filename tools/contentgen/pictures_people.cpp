@@ -647,8 +647,8 @@ void PaintPeople(Canvas& c) {
         Rgb col =
             Gradient({{0, Hex(0x3a4a8a)}, {0.5, Hex(0xd08a6a)}, {0.75, Hex(0xf8d090)}}, y / 179.0);
         col = Screen(col, Hex(0xfff0c0) * (0.9 * Glow(x, y, 230, 70, 90)));
-        double far = RidgeRow(x, 92, 10, 50, 151);
-        double mid = RidgeRow(x, 128, 12, 70, 152);
+        double far = RidgeRow(x, 86, 8, 50, 151);
+        double mid = RidgeRow(x, 108, 8, 70, 152);
         col = BelowEdge(col, y, far, Mix(Hex(0x8a6a7a), Hex(0x6a4a5a), Clamp01((y - far) / 40)));
         col = BelowEdge(col, y, mid,
                         Mix(Hex(0x4a5a2a), Hex(0x2a3418), Clamp01((y - mid) / 50)) *
@@ -666,14 +666,18 @@ void PaintPeople(Canvas& c) {
     int kind;  // 0 man, 1 woman, 2 child
     uint32_t seed;
   };
+  // Everyone on one scale with the couple (98 tall, feet on row 152): the crowd stands behind
+  // them on the hill, smaller as it is farther.
+  const Perspective eye{100, 98.0 / 52};
   std::vector<Person> people;
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < 48; ++i) {
     double px = 10 + HashUnit(i, 1, 154) * 300;
     double depth = HashUnit(i, 2, 154);
-    double foot = RidgeRow(px, 128, 12, 70, 152) + 6 + depth * 40;
-    if (px < 150 && foot > 140) continue;  // the couple's square holds only people behind them
+    double ridge = RidgeRow(px, 108, 8, 70, 152);
+    double foot = ridge + 3 + depth * depth * std::max(0.0, 136 - ridge - 3);
+    if (px < 150 && foot > 124) continue;  // the couple's square holds only people behind them
     int kind = HashUnit(i, 3, 154) < 0.45 ? 1 : (HashUnit(i, 3, 154) < 0.85 ? 0 : 2);
-    double height = (22 + depth * 30) * (kind == 2 ? 0.65 : (kind == 1 ? 0.93 : 1));
+    double height = eye.HeightAt(foot) * (kind == 2 ? 0.65 : (kind == 1 ? 0.93 : 1));
     people.push_back({px, foot, height, (HashUnit(i, 4, 154) - 0.5) * 2.4, kind, uint32_t(i)});
   }
   std::sort(people.begin(), people.end(),
