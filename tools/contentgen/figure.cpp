@@ -269,7 +269,9 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     torso = SmoothMin(
         torso, Cone(p, fig.neck + (fig.chest - fig.neck) * 0.2, arm.shoulder, 0.033 * h, 0.038 * h),
         0.035 * h);
-  torso = SmoothMin(torso, Cone(p, fig.neck, chestTop, 0.04 * h, 0.06 * h), 0.02 * h);
+  // The collar sits low round the neck, so the neck shows between it and the chin.
+  torso = SmoothMin(torso, Cone(p, fig.neck + (chestTop - fig.neck) * 0.45, chestTop, 0.042 * h, 0.06 * h),
+                    0.02 * h);
 
   // Skirt: from the waist to the hem, an ellipse that widens and follows the feet.
   double waistY = fig.waist.y, hemY = fig.base.y - fig.hem * h;
@@ -619,7 +621,7 @@ void SkirtOverLegs(Pose& p, double hem, double width, double depth) {
 
 Pose StandingPose(double weight) {
   Pose p;
-  PlaceShouldersAndLegs(p, {0.092, 0.8, 0},
+  PlaceShouldersAndLegs(p, {0.094, 0.79, 0},
                         {{0.055, 0.5, 0}, {0.055, 0.28, 0.01}, {0.06, 0.045, 0}});
   PoseBothArms(p, {0.14, 0.63, -0.01}, {0.13, 0.47, 0.03}, {0.05, -1, 0.15}, {-1, 0, 0},
                HandShape::kRelaxed);
