@@ -42,9 +42,19 @@ void CrossOnHill(Canvas& c, double scale, double cx, double hillTop) {
     if (y > hill - 1) col = Mix(col, Hex(0x120a10) * (0.7 + 0.3 * Fbm(x / 6, y / 4, 204, 3)), Coverage(hill - y));
     return col;
   }, 2);
+  const CrossShape shape{cx, hillTop - 120 * scale, hillTop + 4, hillTop - 92 * scale, 34 * scale,
+                         9 * scale};
   FigureScene cross;
-  cross.beams = CrossBeams({cx, hillTop - 120 * scale, hillTop + 4, hillTop - 92 * scale, 34 * scale, 9 * scale});
+  cross.beams = CrossBeams(shape, 0, 0);  // square on, so its edges are the outline's
   RenderFigures(c, cross, BackLitWood(Hex(0xffc080), Hex(0x4a3048)));
+  // The low sun behind wraps round the timbers' edges, most on its own side.
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      double d = CrossOutline(shape, x + 0.5, y + 0.5);
+      if (d > 0.5 || d < -3 * scale) continue;
+      double wrap = std::exp(std::min(d, 0.0) / (0.9 * scale)) * (x > cx ? 0.7 : 0.4);
+      c.At(x, y) = Screen(c.At(x, y), Hex(0xffb070) * (0.45 * wrap * Coverage(d)));
+    }
 }
 
 }  // namespace
