@@ -73,48 +73,48 @@ void LoadPicture(const std::string& name, Picture& out) {
 // Recorded from a build; a change to the generator must update these on purpose.
 const std::vector<PinnedCrc> kHashes = {
     // hashes begin
-    {"earths.pcx", 0x74a9d868u},
-    {"planets.pcx", 0xac85b13du},
-    {"pl2nets.pcx", 0x725a9086u},
-    {"earth2s.pcx", 0x42fcbde5u},
-    {"e3.pcx", 0x7407b995u},
-    {"e2.pcx", 0xcb856191u},
-    {"people.pcx", 0x4ae1ac88u},
-    {"gly.pcx", 0x053611edu},
-    {"jphoto.pcx", 0x42db0388u},
-    {"VkHeals.pcx", 0xbf5d832eu},
-    {"Tovan7.pcx", 0x587143eau},
-    {"greater.pcx", 0x068c0e16u},
-    {"tovan10.pcx", 0x94cf72acu},
-    {"tovan9.pcx", 0xa4c2c898u},
-    {"hasno.pcx", 0x09e5a94du},
-    {"tovan12.pcx", 0x8105c136u},
-    {"thanthis.pcx", 0xeb2cb8e8u},
-    {"thathe.pcx", 0x8c324739u},
-    {"tovan3.pcx", 0xf2220569u},
-    {"hislife.pcx", 0x09bf2f21u},
-    {"tovan2.pcx", 0xd79e7e67u},
-    {"tovan5.pcx", 0x58be4e03u},
-    {"forhis.pcx", 0x03050aedu},
-    {"jbig.pcx", 0x989ad5b4u},
-    {"c4256.pcx", 0xb277714du},
-    {"3c256.pcx", 0x677a063bu},
-    {"hands.pcx", 0xec25b65du},
-    {"feet.pcx", 0xf5a4f971u},
-    {"tovan4.pcx", 0x161f1b08u},
-    {"tovan1.pcx", 0x80b178e0u},
-    {"c1256.pcx", 0xb06ef997u},
-    {"c1c256.pcx", 0x5245f477u},
-    {"c1d256.pcx", 0xa220d178u},
-    {"sky1.pcx", 0xf8f65fd6u},
-    {"silou.pcx", 0xbc965df4u},
-    {"tovan6.pcx", 0x737bfb1cu},
-    {"sky3.pcx", 0x0936bfacu},
-    {"sunset.pcx", 0x9f11ab62u},
-    {"goddem.pcx", 0xd25ac9f0u},
-    {"whilewe.pcx", 0xd7dfe6abu},
+    {"earths.pcx", 0x5f3d2449u},
+    {"planets.pcx", 0xf6bb2cdeu},
+    {"pl2nets.pcx", 0x42d2270fu},
+    {"earth2s.pcx", 0xd8e62c02u},
+    {"e3.pcx", 0x3a391981u},
+    {"e2.pcx", 0xb7768464u},
+    {"people.pcx", 0x821be45au},
+    {"gly.pcx", 0xc69956e9u},
+    {"jphoto.pcx", 0x19c924b2u},
+    {"VkHeals.pcx", 0x6b283fbeu},
+    {"Tovan7.pcx", 0x64b270cfu},
+    {"greater.pcx", 0xd1eef3c2u},
+    {"tovan10.pcx", 0x3daab24bu},
+    {"tovan9.pcx", 0xe026e332u},
+    {"hasno.pcx", 0x4e671062u},
+    {"tovan12.pcx", 0x88656634u},
+    {"thanthis.pcx", 0xdcfb60c3u},
+    {"thathe.pcx", 0xa98e6eb1u},
+    {"tovan3.pcx", 0x398dc97fu},
+    {"hislife.pcx", 0xeb134eedu},
+    {"tovan2.pcx", 0x4f621253u},
+    {"tovan5.pcx", 0x84165906u},
+    {"forhis.pcx", 0xd01e5c93u},
+    {"jbig.pcx", 0xd3f23746u},
+    {"c4256.pcx", 0x7a0bd05eu},
+    {"3c256.pcx", 0xd25a0f28u},
+    {"hands.pcx", 0x4492d368u},
+    {"feet.pcx", 0x67806dc6u},
+    {"tovan4.pcx", 0x81d4e13cu},
+    {"tovan1.pcx", 0xdf371ef5u},
+    {"c1256.pcx", 0xfc4f2ae2u},
+    {"c1c256.pcx", 0x6f7ccbc8u},
+    {"c1d256.pcx", 0x2ff29df2u},
+    {"sky1.pcx", 0x0b1f3d79u},
+    {"silou.pcx", 0x9e22ddcbu},
+    {"tovan6.pcx", 0xd279b668u},
+    {"sky3.pcx", 0xec864244u},
+    {"sunset.pcx", 0x18f1d0beu},
+    {"goddem.pcx", 0xe3704da0u},
+    {"whilewe.pcx", 0xba55c8dbu},
     {"fonts.pcx", 0x673b5ec4u},
-    {"tkv.256", 0x37f42a61u},
+    {"tkv.256", 0x7f2807fau},
     // hashes end
 };
 
@@ -209,13 +209,28 @@ TEST(ContentPictures, KeepToTheColourRangesTheTimelineNeeds) {
   }
 }
 
-TEST(ContentPictures, CrossMotifSharesOnePalette) {
-  Picture a, b, c;
-  LoadPicture("c1256.pcx", a);
-  LoadPicture("c1c256.pcx", b);
-  LoadPicture("c1d256.pcx", c);
-  EXPECT_EQ(0, std::memcmp(a.rawPalette, b.rawPalette, 768));
-  EXPECT_EQ(0, std::memcmp(a.rawPalette, c.rawPalette, 768));
+// The pictures the show puts on screen in one another's colours carry one palette.
+TEST(ContentPictures, PicturesShownInOneAnothersColoursShareOnePalette) {
+  const std::vector<std::vector<std::string>> groups = {
+      {"greater.pcx", "hasno.pcx", "thathe.pcx", "tovan3.pcx", "tovan9.pcx"},
+      {"tovan12.pcx", "thanthis.pcx"},
+      {"hislife.pcx", "tovan2.pcx"},
+      {"hands.pcx", "feet.pcx"},
+      {"c1256.pcx", "c1c256.pcx", "c1d256.pcx"},
+      {"gly.pcx", "sunset.pcx"},
+      {"jphoto.pcx", "people.pcx"},
+      {"tovan1.pcx", "tovan5.pcx"},
+      {"c4256.pcx", "3c256.pcx"},
+  };
+  for (const std::vector<std::string>& group : groups) {
+    Picture first;
+    LoadPicture(group[0], first);
+    for (size_t i = 1; i < group.size(); ++i) {
+      Picture other;
+      LoadPicture(group[i], other);
+      EXPECT_EQ(0, std::memcmp(first.rawPalette, other.rawPalette, 768)) << group[i] << " and " << group[0];
+    }
+  }
 }
 
 TEST(ContentPictures, SilhouetteIsGreyRampOnSeeThroughBlack) {

@@ -6,8 +6,10 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,12 @@ struct Trace {
   // Frames that said page 0 or the DAC was unchanged although it was not.
   std::vector<std::string> falseUnchanged;
   uint32_t page0Marked = 0, page0Differs = 0, dacMarked = 0, dacDiffers = 0;
+  // The screen as a still at kStillTime shows it: the last frame that ended by then.
+  std::vector<uint8_t> stillPage0, stillDac;
 };
+
+// Step 42, settled: tovan12 on screen in the colours of the verse slide revealed after it.
+constexpr int32_t kStillTime = 15320;
 
 // Checks a frame's change marks against the frame before, kept in previous.
 void CheckChangeMarks(const platform::Frame& frame, std::vector<uint8_t>* previous, Trace* trace) {
@@ -60,6 +67,10 @@ Trace RunInContent(bool retrace) {
   std::vector<uint8_t> previous;
   options.frameHook = [&trace, &previous](const platform::Frame& frame) {
     CheckChangeMarks(frame, &previous, &trace);
+    if (frame.showTime <= kStillTime) {
+      trace.stillPage0.assign(frame.page0, frame.page0 + platform::kScreenBytes);
+      trace.stillDac.assign(frame.dac, frame.dac + 768);
+    }
     char line[64];
     std::snprintf(line, sizeof line, "%u %d %08lx %08lx", frame.tick, frame.showTime,
                   crc32(0L, frame.page0, platform::kScreenBytes), crc32(0L, frame.dac, 768));
@@ -147,6 +158,30 @@ TEST_F(ShowGoldenTest, ContentPacedRunMatchesItsGoldenTrace) {
   ExpectChangeMarksHold(paced);
   const Trace retrace = RunInContent(true);
   EXPECT_EQ(paced.lines, retrace.lines);
+}
+
+// A picture the show puts on screen in another picture's palette is drawn for it: tovan12 at step
+// 42 stands in the colours of "thanthis.pcx" and must look as in its own.
+TEST_F(ShowGoldenTest, Tovan12InTheVerseSlidesPaletteLooksAsInItsOwn) {
+  const Trace trace = RunInContent(false);
+  ASSERT_EQ(trace.stillPage0.size(), platform::kScreenBytes);
+  const std::vector<uint8_t> file = ReadBytes(CONTENT_DIR "/tovan12.pcx");
+  ASSERT_GT(file.size(), 768u);
+  const uint8_t* ownPalette = file.data() + file.size() - 768;
+  constexpr int kRows = 179;
+  std::set<uint8_t> colours;
+  double difference = 0;
+  for (size_t i = 0; i < 320 * kRows; ++i) {
+    const uint8_t c = trace.stillPage0[i];
+    colours.insert(c);
+    for (size_t a = 0; a < 3; ++a) {
+      const int shown = trace.stillDac[c * 3 + a] * 255 / 63;
+      const int own = (63 * ownPalette[c * 3 + a] + 128) / 256 * 255 / 63;
+      difference += std::abs(shown - own);
+    }
+  }
+  EXPECT_GT(colours.size(), 100u) << "a picture is on screen";
+  EXPECT_LT(difference / (320.0 * kRows * 3), 12.0);
 }
 
 }  // namespace

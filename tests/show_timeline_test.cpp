@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +24,7 @@
 #include "show/words.h"
 #include "soundsystem/soundsystem.h"
 #include "support/files.h"
+#include "support/pcx.h"
 #include "support/program_state.h"
 
 namespace {
@@ -190,6 +192,124 @@ TEST(ShowTimelineTest, EscapeInStepOneEndsAtTheWaitAfterTheZoomIn) {
   const uint32_t stepStart = run.calls[0].tick;
   EXPECT_GT(run.frames.size() - stepStart, 10u);
   EXPECT_EQ(run.frames.back().showTime, full.frames[run.frames.size() - 1].showTime);
+}
+
+
+// The forty pictures in the order the show first loads them.
+constexpr const char* kPictureNames[] = {
+    "earths.pcx",  "planets.pcx", "pl2nets.pcx",  "earth2s.pcx", "e3.pcx",      "e2.pcx",     "people.pcx",
+    "gly.pcx",     "jphoto.pcx",  "VkHeals.pcx",  "Tovan7.pcx",  "greater.pcx", "tovan10.pcx", "tovan9.pcx",
+    "hasno.pcx",   "tovan12.pcx", "thanthis.pcx", "thathe.pcx",  "tovan3.pcx",  "hislife.pcx", "tovan2.pcx",
+    "tovan5.pcx",  "forhis.pcx",  "jbig.pcx",     "c4256.pcx",   "3c256.pcx",   "hands.pcx",  "feet.pcx",
+    "tovan4.pcx",  "tovan1.pcx",  "c1256.pcx",    "c1c256.pcx",  "c1d256.pcx",  "sky1.pcx",   "silou.pcx",
+    "tovan6.pcx",  "sky3.pcx",    "sunset.pcx",   "goddem.pcx",  "whilewe.pcx",
+};
+constexpr int kPictures = int(std::size(kPictureNames));
+
+// Picture k is painted all in one colour of its own; "3c256.pcx" in the upper half of the
+// palette, where the scroller keeps it.
+int TagColour(int k) { return std::string(kPictureNames[k]) == "3c256.pcx" ? 128 + k : 16 + k; }
+// Every entry 16..255 of picture k's palette holds one colour that no other picture has, so the
+// DAC entry behind a pixel tells whose palette it shows in. The colours lie on a curve, not a
+// line and off the greys, so that a morph between two of them, or a fade through white, does
+// not pass through a third.
+uint8_t TagRed(int k) { return uint8_t(20 + k); }
+uint8_t TagGreen(int k) { return uint8_t(20 + (k * k + 7) % 41); }
+uint8_t TagBlue(int k) { return uint8_t(20 + (k * k * k + 19) % 43); }
+
+void WriteTaggedPicture(int k) {
+  std::vector<uint8_t> bytes = PcxHeader(319, 178, 320);
+  for (int y = 0; y < 179; ++y)
+    for (int x = 0; x < 320; x += 64) {
+      bytes.push_back(uint8_t(0xC0 | std::min(63, 320 - x)));
+      bytes.push_back(uint8_t(TagColour(k)));
+      if (320 - x > 63) {
+        bytes.push_back(0xC1);
+        bytes.push_back(uint8_t(TagColour(k)));
+      }
+    }
+  bytes.push_back(12);
+  auto byte = [](int value6) { return uint8_t((value6 * 255 + 31) / 63); };
+  for (int i = 0; i < 256; ++i) {
+    const int rgb[3] = {i < 16 ? 4 * i : TagRed(k), i < 16 ? 4 * i : TagGreen(k),
+                         i < 16 ? 4 * i : TagBlue(k)};
+    for (int v : rgb) bytes.push_back(byte(v));
+  }
+  WriteBytes(kPictureNames[k], bytes);
+}
+
+// One moment at which a picture is on screen in another picture's colours.
+struct ForeignPalette {
+  std::string picture, palette;
+  int firstStep, lastStep;
+  bool operator==(const ForeignPalette&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ForeignPalette& f) {
+  return out << "{\"" << f.picture << "\", \"" << f.palette << "\", " << f.firstStep << ", "
+             << f.lastStep << "}";
+}
+
+// A whole show on tagged pictures: every run of steps in which a picture's pixels are on screen
+// (rows 0..178) while the DAC behind them holds another picture's palette. Frames in the middle
+// of a fade, pulse or morph, whose DAC changes from frame to frame, are left out.
+std::vector<ForeignPalette> PicturesInForeignPalettes() {
+  TemporaryDirectory dir("show_palettes");
+  dir.Enter();
+  for (int k = 0; k < kPictures; ++k) WriteTaggedPicture(k);
+  int step = 0;
+  std::vector<ForeignPalette> found;
+  platform::HeadlessOptions options;
+  options.frameHook = [&](const platform::Frame& frame) {
+    if (frame.dacChanged) return;
+    bool onScreen[256] = {};
+    for (int i = 0; i < 320 * 179; ++i) onScreen[frame.page0[i]] = true;
+    for (int k = 0; k < kPictures; ++k) {
+      const int c = TagColour(k);
+      if (!onScreen[c]) continue;
+      const int owner = frame.dac[c * 3] - 20;
+      if (owner == k || owner < 0 || owner >= kPictures ||
+          frame.dac[c * 3 + 1] != TagGreen(owner) || frame.dac[c * 3 + 2] != TagBlue(owner))
+        continue;
+      ForeignPalette f{kPictureNames[k], kPictureNames[owner], step, step};
+      auto same = std::find_if(found.begin(), found.end(), [&](const ForeignPalette& g) {
+        return g.picture == f.picture && g.palette == f.palette && g.lastStep >= step - 1;
+      });
+      if (same == found.end())
+        found.push_back(f);
+      else
+        same->lastStep = step;
+    }
+  };
+  StartHeadlessTest(std::move(options));
+  SetTimelineHook([&step](int s, const std::string&) { step = s; });
+  SetMusicEnabled(false);
+  SetRetraceSync(true);
+  RunShowUntilItEnds();
+  SetTimelineHook(nullptr);
+  ResetProgramState();
+  platform::StopBackend();
+  return found;
+}
+
+// Each picture seen in another's colours shares that picture's palette (the generator's palette
+// groups, checked in content_test) or, as "silou.pcx", is drawn in the grey ramp; the README
+// lists these moments. A timeline change that adds one must add it to a group.
+TEST(ShowTimelineTest, PicturesShownInAnotherPicturesColoursAreTheListedOnes) {
+  const std::vector<ForeignPalette> expected = {
+      {"tovan9.pcx", "hasno.pcx", 34, 34},      {"tovan12.pcx", "thanthis.pcx", 42, 43},
+      {"thathe.pcx", "tovan3.pcx", 48, 49},     {"hislife.pcx", "tovan2.pcx", 53, 54},
+      {"tovan3.pcx", "hasno.pcx", 65, 65},      {"greater.pcx", "tovan3.pcx", 66, 66},
+      {"hasno.pcx", "tovan3.pcx", 68, 69},      {"feet.pcx", "hands.pcx", 77, 78},
+      {"c1c256.pcx", "c1256.pcx", 86, 86},      {"c1d256.pcx", "c1256.pcx", 87, 87},
+      {"silou.pcx", "sky1.pcx", 95, 99},        {"gly.pcx", "sunset.pcx", 110, 119},
+      {"silou.pcx", "sunset.pcx", 110, 120},    {"jphoto.pcx", "people.pcx", 127, 128},
+      {"tovan1.pcx", "tovan5.pcx", 147, 157},
+  };
+  const std::vector<ForeignPalette> found = PicturesInForeignPalettes();
+  std::ostringstream list;
+  for (const ForeignPalette& f : found) list << "    " << f << ",\n";
+  EXPECT_EQ(found, expected) << "found:\n" << list.str();
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ class BackendWithAudio : public Backend {
   std::unique_ptr<Output> audio;
 };
 
-// ---- What the shared routines give the backends ---------------------------------------------
+// What the shared routines give the backends.
 
 // Stops the current backend and puts the shared state back as at program start.
 void ClearBackend();
@@ -184,7 +184,7 @@ void SetTextModeHook(void (*hook)());
 
 namespace platform {
 
-// ---- The text screen's cells, as its terminal shows them ------------------------------------
+// The text screen's cells, as its terminal shows them.
 
 const TextCell* TextCells();  // all 2000 cells, row by row
 bool TextCursorVisible();
@@ -198,7 +198,7 @@ std::string Cp437ToUtf8(uint8_t character);
 
 namespace platform::detail {
 
-// ---- The text screen's terminal -------------------------------------------------------------
+// The text screen's terminal.
 
 bool TerminalStart(std::string* error);
 void TerminalEnd();   // gives the terminal back; safe when not started

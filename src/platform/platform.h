@@ -38,7 +38,7 @@ inline constexpr int64_t kDayMicros = 86400LL * 1000000;
 inline constexpr uint8_t kTextMode = 0x03;
 inline constexpr uint8_t kGraphicsMode = 0x13;
 
-// ---- Backends -------------------------------------------------------------------------------
+// Backends.
 
 // One frame as the headless backend records it at the end of every frame tick.
 struct Frame {
@@ -83,7 +83,7 @@ void StartConsoleBackend();
 // used before any backend was started runs on a headless backend with default options.
 void StartHeadlessBackend(HeadlessOptions options);
 
-// ---- Display --------------------------------------------------------------------------------
+// Display.
 
 uint8_t* ScreenMemory();  // page 0: 65520 bytes, the first 64000 are what the screen shows
 // Whoever writes page 0 through ScreenMemory says so here (the drawing primitives do), so that the
@@ -106,7 +106,7 @@ void FrameDone(uint32_t tick, int32_t showTime);
 // moves its clock to the next retrace start, as if the frame took one refresh.
 void UnpacedFrame();
 
-// ---- Keyboard -------------------------------------------------------------------------------
+// Keyboard.
 
 // A DOS-style key buffer: an ordinary key is its character code, an extended key two characters,
 // 0 and then its PC scan code. Closing or losing the window and the quit signals (QuitSignals)
@@ -126,7 +126,7 @@ inline constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGBREAK};
 inline constexpr int kQuitSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGTERM};
 #endif
 
-// ---- Clock ----------------------------------------------------------------------------------
+// Clock.
 
 // Time of day in microseconds, not wrapped at midnight: the local time of day taken once at
 // start, advanced by a monotonic clock (headless: the virtual clock).
@@ -149,7 +149,7 @@ void LeaveOutTime(int64_t micros);
 // count their ShowTimes from here.
 void MarkClockStart(int64_t clockStartHundredths);
 
-// ---- Files ----------------------------------------------------------------------------------
+// Files.
 
 // Opens for reading; when the exact name is absent, takes the one entry of the current directory
 // whose name matches ignoring case. nullptr when there is none or it cannot be opened.
@@ -178,18 +178,18 @@ FILE* OpenInPlaceForWrite(const std::string& path);
 // Renames from to to, replacing a file there; false with errno set on failure.
 bool RenameReplacing(const std::string& from, const std::string& to);
 
-// ---- Command line ---------------------------------------------------------------------------
+// Command line.
 
 // True when the first argument asks for the usage text: "--help", "-h" or "/?".
 bool AsksForHelp(int argc, const char* const* argv);
 
-// ---- Console --------------------------------------------------------------------------------
+// Console.
 
 // Writes one line to the controlling terminal (not standard output); to standard error where
 // there is no terminal.
 void ConsoleLine(const std::string& line);
 
-// ---- Memory and exit ------------------------------------------------------------------------
+// Memory and exit.
 
 inline constexpr int kOutOfMemoryExitCode = 203;
 // Allocates bytes; a failure ends the program at once with exit code 203.
@@ -205,7 +205,7 @@ const char* ProgramName();
 // program's own, it ends the process at once: closing from there would wait on itself.
 [[noreturn]] void Exit(int code);
 
-// ---- Audio output ---------------------------------------------------------------------------
+// Audio output.
 
 struct AudioFormat {
   int rate;      // samples per second

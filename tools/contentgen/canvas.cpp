@@ -67,7 +67,7 @@ Rgb Gradient(const std::vector<ColourStop>& stops, double t) {
 }
 
 double CircleDistance(double x, double y, double cx, double cy, double r) {
-  return std::hypot(x - cx, y - cy) - r;
+  return RoundLength(x - cx, y - cy) - r;
 }
 
 double EllipseDistance(double x, double y, double cx, double cy, double rx, double ry) {

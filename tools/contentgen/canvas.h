@@ -19,6 +19,9 @@ inline Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
 
 inline constexpr int kPictureWidth = 320;
 inline constexpr int kPictureHeight = 179;
+// A 4:3 monitor shows the 320 x 200 screen with pixels 1.2 times as tall as wide, so whatever
+// should look round is drawn this much wider than tall.
+inline constexpr double kPixelAspect = 1.2;
 
 // A picture being painted: colour in 0..1 per component, plus an optional grey-ramp layer.
 // grey < 0 means "quantise the colour"; grey 0 is colour 0 (black or see-through) and grey in
@@ -74,6 +77,17 @@ Rgb Gradient(const std::vector<ColourStop>& stops, double t);
 struct Point {
   double x, y;
 };
+// How far (dx, dy) pixels reach as a viewer sees it, in rows: across counts 1 / kPixelAspect.
+inline double RoundLength(double dx, double dy) { return std::hypot(dx / kPixelAspect, dy); }
+// The modellers build in world units, square on screen: world x is the picture's columns drawn
+// together about the centre by kPixelAspect, and y is the rows.
+inline double WorldX(double column) {
+  return kPictureWidth / 2.0 + (column - kPictureWidth / 2.0) / kPixelAspect;
+}
+inline double ColumnOf(double worldX) {
+  return kPictureWidth / 2.0 + (worldX - kPictureWidth / 2.0) * kPixelAspect;
+}
+// A circle as it looks on screen: r rows tall, r * kPixelAspect pixels wide.
 double CircleDistance(double x, double y, double cx, double cy, double r);
 double EllipseDistance(double x, double y, double cx, double cy, double rx, double ry);
 double BoxDistance(double x, double y, double x0, double y0, double x1, double y1);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "kit.h"
+#include "props.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ namespace {
 // both sides, on black.
 Rgb EmblemAt(double x, double y) {
   const double cx = 54.5, cy = 37.5, radius = 33;
-  double r = std::hypot(x - cx, y - cy);
+  double r = RoundLength(x - cx, y - cy);
   Rgb col = Hex(0x000000);
   // Horizontal flares reaching to the emblem's sides.
   double flare = std::exp(-std::fabs(y - 46) / 1.6) * Clamp01(1 - std::fabs(x - cx) / 56);
@@ -33,14 +34,14 @@ Rgb EmblemAt(double x, double y) {
       ground = Screen(ground, Hex(0x7ab8ff) * std::exp(earth / 1.5));
       field = Mix(field, ground, Coverage(earth));
     }
-    double cross = CrossDistance(x, y, cx, 14, 49, 24, 9, 4);
+    double cross = CrossOutline({cx, 14, 49, 24, 9, 4}, x, y);
     field = Mix(field, Mix(Hex(0x2a1808), Hex(0xffe8a0), std::exp(cross / 1.1)), Coverage(cross));
     col = Mix(col, field, inside);
   }
   // The gilt ring, bevelled: light from the upper left.
   double ring = std::fabs(r - radius - 1.5) - 2.2;
   if (ring < 1) {
-    double a = std::atan2(y - cy, x - cx);
+    double a = std::atan2(y - cy, (x - cx) / kPixelAspect);
     double bevel = 0.55 + 0.45 * std::cos(a + 2.3) * ((r - radius - 1.5) > 0 ? 1 : -1);
     Rgb gold = Mix(Hex(0x6a3a08), Hex(0xfff0a0), Clamp01(bevel));
     col = Mix(col, gold, Coverage(ring));

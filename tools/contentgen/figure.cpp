@@ -6,7 +6,7 @@
 
 namespace {
 
-enum Material { kSkin, kHair, kRobe, kMantle, kEye, kFoot, kWood, kLip, kNone };
+enum Material { kSkin, kHair, kRobe, kMantle, kEye, kFoot, kWood, kLip, kNail, kNone };
 
 struct Hit {
   double d = 1e9;
@@ -155,6 +155,11 @@ void HeadDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
 // Hands a little larger than life, as a painter draws them, so the fingers read.
 constexpr double kHandScale = 1.15;
 
+// Turns direction v toward `toward` (both unit, at right angles) by angle radians.
+Vec3 Bend(Vec3 v, Vec3 toward, double angle) {
+  return Normalise(v * std::cos(angle) + toward * std::sin(angle));
+}
+
 void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
   const Figure::Arm& arm = fig.arms[side];
   double h = fig.height * kHandScale;
@@ -171,40 +176,56 @@ void HandDistance(const Figure& fig, int index, int side, Vec3 p, Hit& best) {
                           Vec3{0.024 * h, 0.032 * h, std::max(0.011 * h, minR)});
   double handD = palm;
   double thumbSide = side == 0 ? -1 : 1;
+  // Each finger bends at its three joints toward the palm, more as the hand closes; the joints
+  // stand a little proud, so the knuckles read.
+  const double curl = arm.hand == HandShape::kOpen ? 0.08 : (arm.hand == HandShape::kRelaxed ? 0.42 : 1.2);
   constexpr double kFingerOffsets[4] = {-0.016, -0.0055, 0.0055, 0.016};
   constexpr double kFingerLengths[4] = {0.038, 0.045, 0.043, 0.033};
+  constexpr double kBones[3] = {0.46, 0.3, 0.24};
+  bool onNail = false;
   for (int i = 0; i < 4; ++i) {
     double off = kFingerOffsets[i] * thumbSide * -1;
-    Vec3 knuckle = arm.wrist + d * (0.052 * h) + sx * (off * h);
-    double r0 = std::max(0.0058 * h, minR), r1 = std::max(0.0045 * h, minR * 0.9);
-    double len = kFingerLengths[i] * h;
-    double finger;
-    if (arm.hand == HandShape::kOpen) {
-      Vec3 dir = Normalise(d + sx * (off * 9));
-      finger = Cone(p, knuckle, knuckle + dir * len, r0, r1);
-    } else if (arm.hand == HandShape::kRelaxed) {
-      Vec3 mid = knuckle + d * (len * 0.55) + n * (len * 0.12);
-      finger = std::min(Cone(p, knuckle, mid, r0, r0 * 0.9),
-                        Cone(p, mid, mid + Normalise(d + n * 0.7) * (len * 0.45), r0 * 0.9, r1));
-    } else {
-      Vec3 mid = knuckle + d * (len * 0.3) + n * (len * 0.25);
-      Vec3 tip = mid + n * (len * 0.35) - d * (len * 0.25);
-      finger = std::min(Cone(p, knuckle, mid, r0, r0), Cone(p, mid, tip, r0, r1));
+    Vec3 joint = arm.wrist + d * (0.052 * h) + sx * (off * h);
+    double r = std::max(0.0058 * h, minR), tipR = std::max(0.0045 * h, minR * 0.9);
+    Vec3 dir = arm.hand == HandShape::kOpen ? Normalise(d + sx * (off * 9)) : d;
+    double bend = curl;
+    if (arm.hand == HandShape::kPoint) bend = i == 0 ? 0.05 : 1.25;
+    double finger = 1e9;
+    for (int b = 0; b < 3; ++b) {
+      dir = Bend(dir, Normalise(n - dir * Dot(n, dir)), bend * (b == 0 ? 0.7 : 1.0));
+      double len = kFingerLengths[i] * h * kBones[b];
+      double r1 = Mix(r, tipR, (b + 1) / 3.0);
+      Vec3 next = joint + dir * len;
+      double bone = Cone(p, joint, next, Mix(r, tipR, b / 3.0), r1);
+      finger = std::min(finger, SmoothMin(bone, Sphere(p, joint, Mix(r, tipR, b / 3.0) * 1.1), 0.002 * h));
+      if (b == 2 && bone < 0.004 * h) {
+        // The nail on the back of the last bone, from a third of the way out almost to the tip.
+        Vec3 q = p - joint;
+        double t = Dot(q, dir) / len;
+        Vec3 across = q - dir * Dot(q, dir);
+        onNail = onNail || (t > 0.3 && t < 0.97 && Dot(across, n) < -0.55 * Length(across));
+      }
+      joint = next;
     }
     handD = SmoothMin(handD, finger, 0.004 * h);
   }
-  Vec3 thumbBase = arm.wrist + d * (0.012 * h) + sx * (thumbSide * 0.018 * h) + n * (0.006 * h);
-  Vec3 thumbTip = arm.hand == HandShape::kGrip
-                      ? arm.wrist + d * (0.05 * h) + sx * (thumbSide * 0.01 * h) + n * (0.022 * h)
-                      : arm.wrist + d * (0.045 * h) + sx * (thumbSide * 0.038 * h) + n * (0.01 * h);
-  handD = SmoothMin(
-      handD, Cone(p, thumbBase, thumbTip, std::max(0.008 * h, minR), std::max(0.0055 * h, minR)),
-      0.006 * h);
+  // The thumb: two bones from its root low on the palm, bent in as the hand closes.
+  Vec3 thumbBase = arm.wrist + d * (0.016 * h) + sx * (thumbSide * 0.012 * h) + n * (0.004 * h);
+  Vec3 thumbDir = Normalise(d * 0.85 + sx * (thumbSide * 0.5) + n * 0.3);
+  if (arm.hand == HandShape::kGrip || arm.hand == HandShape::kPoint)
+    thumbDir = Normalise(d * 0.6 + n * 0.8);
+  double thumbR = std::max(0.008 * h, minR), thumbTipR = std::max(0.0055 * h, minR);
+  Vec3 thumbJoint = thumbBase + thumbDir * (0.024 * h);
+  Vec3 thumbTip = thumbJoint + Bend(thumbDir, Normalise(d - thumbDir * Dot(d, thumbDir)), 0.35 + curl * 0.5) * (0.02 * h);
+  double thumb = SmoothMin(Cone(p, thumbBase, thumbJoint, thumbR, thumbR * 0.85),
+                           Cone(p, thumbJoint, thumbTip, thumbR * 0.85, thumbTipR), 0.003 * h);
+  handD = SmoothMin(handD, thumb, 0.009 * h);
   // The wrist, so the hand joins the sleeve.
   handD = SmoothMin(
       handD, Cone(p, arm.wrist - d * (0.02 * h), arm.wrist + d * (0.01 * h), 0.016 * h, 0.017 * h),
       0.008 * h);
-  Take(best, handD, kSkin, index);
+  // Nails only show on hands large enough for them to be more than a speck.
+  Take(best, handD, onNail && h > 200 ? kNail : kSkin, index);
 }
 
 // Folds of cloth: ridges around the skirt's axis, deeper and wider toward the hem.
@@ -248,7 +269,9 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     torso = SmoothMin(
         torso, Cone(p, fig.neck + (fig.chest - fig.neck) * 0.2, arm.shoulder, 0.033 * h, 0.038 * h),
         0.035 * h);
-  torso = SmoothMin(torso, Cone(p, fig.neck, chestTop, 0.04 * h, 0.06 * h), 0.02 * h);
+  // The collar sits low round the neck, so the neck shows between it and the chin.
+  torso = SmoothMin(torso, Cone(p, fig.neck + (chestTop - fig.neck) * 0.45, chestTop, 0.042 * h, 0.06 * h),
+                    0.02 * h);
 
   // Skirt: from the waist to the hem, an ellipse that widens and follows the feet.
   double waistY = fig.waist.y, hemY = fig.base.y - fig.hem * h;
@@ -298,15 +321,15 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
   for (int side = 0; side < 2; ++side) {
     const Figure::Arm& arm = fig.arms[side];
     Vec3 cuff = arm.wrist - arm.handDir * (0.012 * h);
-    double upper = Cone(p, arm.shoulder, arm.elbow, 0.036 * h, 0.033 * h);
-    double lower = Cone(p, arm.elbow, cuff, 0.033 * h, 0.044 * h);
+    double upper = Cone(p, arm.shoulder, arm.elbow, 0.03 * h, 0.027 * h);
+    double lower = Cone(p, arm.elbow, cuff, 0.027 * h, 0.037 * h);
     // The wide sleeve hangs below the forearm as far as the arm is raised from hanging.
     Vec3 forearm = Normalise(cuff - arm.elbow);
     double hang = 0.03 * h * Clamp01(1 - std::fabs(forearm.y));
     if (hang > 0.002 * h)
       lower = SmoothMin(
           lower,
-          Cone(p, arm.elbow + Vec3{0, 0.012 * h, 0}, cuff + Vec3{0, hang, 0}, 0.028 * h, 0.036 * h),
+          Cone(p, arm.elbow + Vec3{0, 0.01 * h, 0}, cuff + Vec3{0, hang, 0}, 0.023 * h, 0.03 * h),
           0.02 * h);
     double sleeve = SmoothMin(upper, lower, 0.02 * h);
     // Folds wind round the sleeve, bunched at the elbow.
@@ -334,19 +357,6 @@ void BodyDistance(const Figure& fig, int index, Vec3 p, Hit& best) {
     foot = SmoothMin(foot, shin, 0.015 * h);
     Take(best, foot, fig.look.bareFeet ? kSkin : kFoot, index);
   }
-}
-
-double BeamDistance(const Beam& beam, Vec3 p) {
-  Vec3 axis = beam.b - beam.a;
-  double len = Length(axis);
-  Vec3 ax = axis * (1 / len);
-  Vec3 side = Normalise(beam.side - ax * Dot(beam.side, ax));
-  Vec3 up = Cross(ax, side);
-  Vec3 q = p - (beam.a + beam.b) * 0.5;
-  double x = std::fabs(Dot(q, ax)) - len / 2, y = std::fabs(Dot(q, side)) - beam.halfWidth,
-         z = std::fabs(Dot(q, up)) - beam.halfDepth;
-  double outside = Length(Vec3{std::max(x, 0.0), std::max(y, 0.0), std::max(z, 0.0)});
-  return outside + std::min(std::max({x, y, z}), 0.0) - 0.4;
 }
 
 Hit SceneDistance(const FigureScene& scene, Vec3 p) {
@@ -395,9 +405,12 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
       if (look.wounds)
         for (const Figure::Arm& arm : f.arms) {
           double h = f.height * kHandScale;
-          Vec3 mark = arm.wrist + arm.handDir * (0.03 * h) + arm.palm * (0.011 * h);
-          skin =
-              Mix(skin, Hex(0x6a1410), Clamp01(1.5 - Length(p - mark) / std::max(0.6, 0.009 * h)));
+          // The nail went through: a mark in the palm and one on the back of the hand.
+          for (double face : {0.011, -0.011}) {
+            Vec3 mark = arm.wrist + arm.handDir * (0.03 * h) + arm.palm * (face * h);
+            double r = Length(p - mark) / std::max(0.6, 0.009 * h);
+            skin = Mix(skin, Mix(Hex(0x4a0c0a), Hex(0x8a3a2a), Clamp01(r - 0.6)), Clamp01(1.5 - r));
+          }
         }
       return skin;
     }
@@ -416,6 +429,8 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
       return look.mantle * (0.92 + 0.14 * Fbm(p.x / 6, p.y / 10, look.seed + 3, 3));
     case kFoot:
       return Hex(0x4a3020);
+    case kNail:
+      return Mix(look.skin, Hex(0xf4dcd0), 0.6);
     case kLip:
       return Mix(look.skin, Hex(0x8a3a30), 0.45);
     case kEye: {
@@ -426,9 +441,10 @@ Rgb Albedo(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3
       Vec3 centre = h.At(0.125 * side, 0.0, 0.3);
       Vec3 look3 = Normalise(h.f + h.l * (-0.12 * side));
       double facing = Dot(Normalise(p - centre), look3);
-      if (facing > 0.95) return Hex(0x0a0604);
-      if (facing > 0.78) return Hex(0x3a2214);
-      return Hex(0xb8aca0);
+      // A broad iris and a white in the lids' shade, so the eyes do not stare.
+      if (facing > 0.93) return Hex(0x0a0604);
+      if (facing > 0.7) return Hex(0x3a2214);
+      return Hex(0x8a7c70);
     }
     default:
       return Hex(0xff00ff);
@@ -492,7 +508,8 @@ Rgb Shade(const FigureScene& scene, const Lighting& light, const Hit& hit, Vec3 
   // A little sheen on skin and hair.
   Vec3 half = Normalise(l + Vec3{0, 0, -1});
   double gloss = std::pow(Clamp01(Dot(n, half)), hit.material == kSkin ? 18.0 : 30.0);
-  if (hit.material == kSkin || hit.material == kHair || hit.material == kEye)
+  if (hit.material == kSkin || hit.material == kHair || hit.material == kEye ||
+      hit.material == kNail)
     col = col + light.key * (gloss * 0.18 * shadow * falloff);
   return col;
 }
@@ -519,15 +536,16 @@ Figure PlaceFigure(const Pose& pose, double x, double footY, double height, doub
                    const FigureLook& look, double z) {
   Figure f;
   f.height = height;
-  f.base = {x, footY, z};
+  f.base = {WorldX(x), footY, z};
   f.forward = {std::sin(yaw), 0, -std::cos(yaw)};
   f.left = {std::cos(yaw), 0, std::sin(yaw)};
-  f.head = FigurePoint(f, pose.head);
+  // The head sits a little above the pose's point, so a neck shows between chin and collar.
+  f.head = FigurePoint(f, {pose.head.u, pose.head.v + 0.012, pose.head.w});
   double hy = yaw + pose.headTurn, t = pose.headTilt;
   f.headForward = {std::sin(hy) * std::cos(t), std::sin(t), -std::cos(hy) * std::cos(t)};
   f.headLeft = {std::cos(hy), 0, std::sin(hy)};
   f.headUp = Cross(f.headForward, f.headLeft);
-  f.headSize = 0.14 * height;
+  f.headSize = 0.132 * height;
   f.neck = FigurePoint(f, pose.neck);
   f.chest = FigurePoint(f, pose.chest);
   f.waist = FigurePoint(f, pose.waist);
@@ -601,12 +619,30 @@ void SkirtOverLegs(Pose& p, double hem, double width, double depth) {
 
 }  // namespace
 
-Pose StandingPose() {
+Pose StandingPose(double weight) {
   Pose p;
-  PlaceShouldersAndLegs(p, {0.092, 0.8, 0},
+  PlaceShouldersAndLegs(p, {0.094, 0.79, 0},
                         {{0.055, 0.5, 0}, {0.055, 0.28, 0.01}, {0.06, 0.045, 0}});
   PoseBothArms(p, {0.14, 0.63, -0.01}, {0.13, 0.47, 0.03}, {0.05, -1, 0.15}, {-1, 0, 0},
                HandShape::kRelaxed);
+  // u runs toward the left hand, so weight on the right leg moves the hip to negative u.
+  double w = std::clamp(weight, -1.0, 1.0);
+  p.waist.u = -0.014 * w;
+  p.chest.u = -0.004 * w;
+  p.head.u = 0.004 * w;
+  p.arms[0].shoulder.v -= 0.008 * w;
+  p.arms[1].shoulder.v += 0.008 * w;
+  for (int side = 0; side < 2; ++side) {
+    LegPose& leg = p.legs[side];
+    leg.hip.u -= 0.014 * w;
+    // The free leg: the knee forward and in, the heel a little raised.
+    bool free = (side == 1) == (w > 0);
+    double k = std::fabs(w) * (free ? 1 : 0);
+    leg.knee.w += 0.035 * k;
+    leg.knee.u += (side == 1 ? -0.012 : 0.012) * k;
+    leg.ankle.v += 0.015 * k;
+    leg.ankle.w += 0.02 * k;
+  }
   p.robeOverLegs = false;
   return p;
 }
@@ -682,9 +718,60 @@ Pose CarryingPose() {
   return p;
 }
 
+namespace {
+
+// A soft shadow on the ground round a figure's feet, longer and further out on the side away
+// from the light, darkest right under the feet.
+void ContactShadow(Canvas& canvas, const Figure& f, const Lighting& light) {
+  double strength = light.contactShadow;
+  if (strength <= 0) return;
+  Vec3 feet = (f.legs[0].ankle + f.legs[1].ankle) * 0.5;
+  Vec3 away = light.pointRange > 0 ? feet - light.pointAt : light.toLight * -1.0;
+  double across = away.x / (std::hypot(away.x, away.z) + 1e-9);
+  double cx = ColumnOf(feet.x) + across * 0.08 * f.height * kPixelAspect, cy = f.base.y;
+  double rx = (0.16 + 0.08 * std::fabs(across)) * f.height * kPixelAspect,
+         ry = 0.03 * f.height + 1;
+  int x0 = std::max(0, int(cx - rx * 1.5)), x1 = std::min(canvas.width - 1, int(cx + rx * 1.5));
+  int y0 = std::max(0, int(cy - ry * 2)), y1 = std::min(canvas.height - 1, int(cy + ry * 2));
+  double footX = ColumnOf(feet.x), footRx = 0.08 * f.height * kPixelAspect;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+      double k = Clamp01(1 - std::sqrt(dx * dx + dy * dy));
+      // The occlusion right where the feet stand, tight and dark.
+      double ux = (x + 0.5 - footX) / footRx, uy = (y + 0.5 - cy) / (0.5 * ry + 0.5);
+      double contact = Clamp01(1 - std::sqrt(ux * ux + uy * uy));
+      double dark = std::max(k * k * (3 - 2 * k) * 0.75, contact * contact * (3 - 2 * contact));
+      canvas.At(x, y) = canvas.At(x, y) * (1 - strength * dark);
+    }
+}
+
+}  // namespace
+
+Silhouette SilhouetteAt(const FigureScene& scene, int column, int row, Vec3 rimFrom) {
+  Silhouette s;
+  double rl = std::hypot(rimFrom.x, rimFrom.y) + 1e-9;
+  for (int k = 0; k < 4; ++k) {
+    Vec3 p{WorldX(column + 0.25 + 0.5 * (k & 1)), row + 0.25 + 0.5 * (k >> 1), -400};
+    for (int i = 0; i < 200 && p.z < 400; ++i) {
+      double d = SceneDistance(scene, p).d;
+      if (d < 0.05) {
+        Vec3 n = SceneNormal(scene, p);
+        double nl = std::hypot(n.x, n.y) + 1e-9;
+        s.coverage += 0.25;
+        s.rim += 0.25 * Clamp01((n.x * rimFrom.x + n.y * rimFrom.y) / (nl * rl)) * (1 - std::fabs(n.z));
+        break;
+      }
+      p.z += std::max(0.05, d * 0.8);
+    }
+  }
+  return s;
+}
+
 void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples,
                    bool clothInGreyRamp) {
   if (scene.figures.empty() && scene.beams.empty()) return;
+  for (const Figure& f : scene.figures) ContactShadow(canvas, f, light);
   double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9, z0 = 1e9, z1 = -1e9, size = 0;
   auto grow = [&](Vec3 v, double r) {
     x0 = std::min(x0, v.x - r), x1 = std::max(x1, v.x + r);
@@ -704,11 +791,12 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
     grow(b.a, r), grow(b.b, r);
     size = std::max(size, Length(b.b - b.a));
   }
-  int ix0 = std::max(0, int(std::floor(x0))), ix1 = std::min(canvas.width - 1, int(std::ceil(x1)));
+  int ix0 = std::max(0, int(std::floor(ColumnOf(x0)))),
+      ix1 = std::min(canvas.width - 1, int(std::ceil(ColumnOf(x1))));
   int iy0 = std::max(0, int(std::floor(y0))), iy1 = std::min(canvas.height - 1, int(std::ceil(y1)));
   // March one ray; returns the hit (material kNone for a miss) and the closest approach.
   auto march = [&](double px, double py, Vec3& at, double& closest) {
-    Vec3 p{px, py, z0};
+    Vec3 p{WorldX(px), py, z0};
     closest = 1e9;
     for (int i = 0; i < 160 && p.z < z1; ++i) {
       Hit hit = SceneDistance(scene, p);
@@ -801,22 +889,8 @@ void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& lig
   for (std::thread& t : threads) t.join();
 }
 
-void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX) {
-  Vec3 feet = (f.legs[0].ankle + f.legs[1].ankle) * 0.5;
-  double cx = feet.x, cy = f.base.y, rx = 0.22 * f.height * stretchX, ry = 0.035 * f.height + 1;
-  int x0 = std::max(0, int(cx - rx * 1.5)), x1 = std::min(canvas.width - 1, int(cx + rx * 1.5));
-  int y0 = std::max(0, int(cy - ry * 2)), y1 = std::min(canvas.height - 1, int(cy + ry * 2));
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
-      double k = Clamp01(1 - std::sqrt(dx * dx + dy * dy));
-      canvas.At(x, y) = canvas.At(x, y) * (1 - strength * k * k * (3 - 2 * k));
-    }
-}
-
-void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, double shadowStrength,
-                double shadowStretchX, int samples, bool clothInGreyRamp) {
-  if (shadowStrength > 0) GroundShadow(canvas, f, shadowStrength, shadowStretchX);
+void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, int samples,
+                bool clothInGreyRamp) {
   FigureScene one;
   one.figures.push_back(f);
   RenderFigures(canvas, one, light, samples, clothInGreyRamp);

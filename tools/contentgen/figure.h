@@ -1,16 +1,19 @@
-// The figure kit: people modelled as a small scene of rounded solids (head with face, hair and
-// beard, robe with folds, arms, hands with fingers, feet) in picture coordinates, posed from a
-// few joint positions and rendered with one key light, a sky fill and a rim light onto a canvas.
-// World coordinates: x and y are the picture's pixels, z runs away from the viewer.
+// The modeller for figures: people modelled as a small scene of rounded solids (head with face,
+// hair and beard, robe with folds, arms, hands with fingers, feet), posed from a few joint
+// positions and rendered, with the crosses of props.h among them, under one key light, a sky
+// fill and a rim light onto a canvas. Every picture's people come from here, so a change to how
+// a figure is posed or lit is made once. World coordinates: x is the picture's columns through
+// WorldX, y its rows, z runs away from the viewer.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "canvas.h"
+#include "props.h"
 #include "vec3.h"
 
-enum class HandShape { kOpen, kGrip, kRelaxed };
+enum class HandShape { kOpen, kGrip, kRelaxed, kPoint };  // kPoint: the index finger out
 
 struct FigureLook {
   Rgb skin = Hex(0xc89068);
@@ -62,7 +65,10 @@ void PoseArm(ArmPose& arm, LocalPoint elbow, LocalPoint wrist, LocalPoint handDi
 void PoseBothArms(Pose& pose, LocalPoint elbow, LocalPoint wrist, LocalPoint handDir,
                   LocalPoint palm, HandShape hand = HandShape::kOpen);
 
-Pose StandingPose();
+// Standing at ease, the weight on one leg: `weight` 1 on the right, -1 on the left, 0 square on
+// both. The hip swings over the standing leg, the shoulders tilt the other way and the free knee
+// comes forward.
+Pose StandingPose(double weight = 1);
 Pose WalkingPose(double stride);     // stride 0..1: the right leg forward
 Pose KneelingPrayerPose();           // upright on both knees, hands joined before the chest
 Pose SittingPose();                  // on the ground, knees drawn up, hands held forward
@@ -97,11 +103,6 @@ Figure PlaceFigure(const Pose& pose, double x, double footY, double height, doub
 Vec3 FigurePoint(const Figure& f, LocalPoint p);
 LocalPoint LocalOf(const Figure& f, Vec3 world);
 
-// A squared timber (the cross): from a to b, with half its width across `side` and half its depth.
-struct Beam {
-  Vec3 a, b, side;
-  double halfWidth, halfDepth;
-};
 
 struct Lighting {
   Vec3 toLight{-0.5, -0.6, -0.6};  // direction toward the key light
@@ -115,6 +116,17 @@ struct Lighting {
   // A point light (a fire) instead of the distant key light when pointRange > 0.
   Vec3 pointAt;
   double pointRange = 0;
+  // How dark the contact shadow on the ground under each figure is (0 for one in the air); it
+  // falls away from the light.
+  double contactShadow = 0.45;
+};
+
+// One scale for every person in a scene: a standing height that grows with how far below the
+// horizon the feet are, as a camera at eye level sees it.
+struct Perspective {
+  double horizonRow;  // the eye level, where the heads of standing people far away meet
+  double scale;       // standing height per row of foot below it
+  double HeightAt(double footRow) const { return scale * (footRow - horizonRow); }
 };
 
 struct FigureScene {
@@ -122,12 +134,17 @@ struct FigureScene {
   std::vector<Beam> beams;
 };
 
-// Renders the scene over the canvas (anti-aliased) within the rectangle of its figures. With
-// clothInGreyRamp the robes go into the canvas's grey layer, so they read under any palette.
+// Renders the scene over the canvas (anti-aliased) within the rectangle of its figures, each over
+// its contact shadow. With clothInGreyRamp the robes go into the canvas's grey layer, so they
+// read under any palette.
 void RenderFigures(Canvas& canvas, const FigureScene& scene, const Lighting& light, int samples = 3,
                    bool clothInGreyRamp = false);
-// A soft contact shadow on the ground beneath a figure's feet.
-void GroundShadow(Canvas& canvas, const Figure& f, double strength, double stretchX = 1);
-// Renders one figure alone, over its contact shadow where shadowStrength > 0.
-void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, double shadowStrength = 0,
-                double shadowStretchX = 1, int samples = 3, bool clothInGreyRamp = false);
+// How much of a pixel the scene covers (0..1), and how much of its edge there faces the screen
+// direction rimFrom (0..1): for figures and crosses drawn as silhouettes in the grey ramp.
+struct Silhouette {
+  double coverage = 0, rim = 0;
+};
+Silhouette SilhouetteAt(const FigureScene& scene, int column, int row, Vec3 rimFrom);
+// Renders one figure alone.
+void DrawFigure(Canvas& canvas, const Figure& f, const Lighting& light, int samples = 3,
+                bool clothInGreyRamp = false);

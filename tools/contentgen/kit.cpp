@@ -22,17 +22,17 @@ double StarAt(int x, int y, uint32_t seed, double density) {
 }
 
 double Glow(double x, double y, double cx, double cy, double radius) {
-  double d = std::hypot(x - cx, y - cy) / radius;
+  double d = RoundLength(x - cx, y - cy) / radius;
   return 1.0 / (1.0 + 12 * d * d) * Clamp01(1.2 - d * 0.6);
 }
 
 double Rays(double x, double y, double cx, double cy, uint32_t seed, double count) {
-  double angle = std::atan2(y - cy, x - cx);
+  double angle = std::atan2(y - cy, (x - cx) / kPixelAspect);
   // Noise sampled around a circle, so the spokes join up seamlessly all the way round.
   double ring = count / (2 * kPi);
   double a = ValueNoise(std::cos(angle) * ring + 50, std::sin(angle) * ring + 50, seed);
   double b = ValueNoise(std::cos(angle) * ring * 2.3 + 90, std::sin(angle) * ring * 2.3 + 90, seed + 5);
-  double r = std::hypot(x - cx, y - cy);
+  double r = RoundLength(x - cx, y - cy);
   double spokes = std::pow(Clamp01(a * 0.7 + b * 0.5 - 0.15), 2.0);
   return spokes / (1.0 + r / 90.0);
 }
@@ -51,14 +51,17 @@ double PlanetAlpha(const Planet& p, double x, double y) {
 }
 
 Rgb PlanetColour(const Planet& p, double x, double y) {
-  double nx = (x - p.cx) / p.radius, ny = (y - p.cy) / p.radius;
+  double nx = (x - p.cx) / (p.radius * kPixelAspect), ny = (y - p.cy) / p.radius;
   double rr = nx * nx + ny * ny;
   double nz = std::sqrt(std::max(0.0, 1 - rr));
   double len = std::sqrt(p.lightX * p.lightX + p.lightY * p.lightY + p.lightZ * p.lightZ);
   double lambert = (nx * p.lightX + ny * p.lightY + nz * p.lightZ) / len;
-  double light = SmoothStep(-0.15, 0.35, lambert) * (0.35 + 0.65 * Clamp01(lambert + 0.2));
-  // Texture coordinates on the sphere: longitude and latitude.
-  double lon = std::atan2(nx, nz), lat = std::asin(std::clamp(ny, -1.0, 1.0));
+  // Light falls off over a broad band at the terminator, as it does through an atmosphere.
+  double light = SmoothStep(-0.22, 0.5, lambert) * (0.3 + 0.7 * Clamp01(lambert + 0.2));
+  // Texture coordinates on the sphere, turned by the tilt: longitude and latitude.
+  double ty = ny * std::cos(p.tilt) - nz * std::sin(p.tilt),
+         tz = ny * std::sin(p.tilt) + nz * std::cos(p.tilt);
+  double lon = std::atan2(nx, tz), lat = std::asin(std::clamp(ty, -1.0, 1.0));
   double u = lon * 2.2, v = lat * 2.2;
   Rgb surface;
   if (p.kind == 0) {
@@ -67,7 +70,7 @@ Rgb PlanetColour(const Planet& p, double x, double y) {
     Rgb ocean = Mix(Hex(0x0b2a66), Hex(0x1d5fae), Clamp01(nz));
     Rgb ground = Mix(Hex(0x3f6b2a), Hex(0x9a8450), Fbm(u * 5, v * 5, p.seed + 3, 4));
     surface = Mix(ocean, ground, SmoothStep(0.53, 0.56, land));
-    double ice = SmoothStep(0.78, 0.9, std::fabs(ny) + land * 0.15);
+    double ice = SmoothStep(0.78, 0.9, std::fabs(ty) + land * 0.15);
     surface = Mix(surface, Hex(0xe8eef4), ice);
     surface = Mix(surface, Hex(0xf4f6fa), SmoothStep(0.5, 0.72, cloud) * 0.9);
   } else if (p.kind == 1) {
@@ -81,18 +84,21 @@ Rgb PlanetColour(const Planet& p, double x, double y) {
   } else {
     double dunes = Fbm(u * 3, v * 3, p.seed, 6);
     surface = Mix(Hex(0x7a2e17), Hex(0xd9844a), dunes);
-    surface = Mix(surface, Hex(0xf0e0d0), SmoothStep(0.85, 0.95, std::fabs(ny)));
+    surface = Mix(surface, Hex(0xf0e0d0), SmoothStep(0.85, 0.95, std::fabs(ty)));
   }
   Rgb lit = surface * light;
+  // Where the air is, the last light before the night side turns warm.
+  if (p.kind == 0 || p.kind == 3)
+    lit = lit + Hex(0xc05030) * (0.14 * std::exp(-std::pow((lambert + 0.02) / 0.1, 2)));
   // Atmosphere brightens the lit limb.
   double limb = std::pow(1 - nz, 3.0) * Clamp01(lambert + 0.3);
   return Screen(lit, p.atmosphere * limb * 1.3);
 }
 
 double PlanetHalo(const Planet& p, double x, double y) {
-  double d = std::hypot(x - p.cx, y - p.cy) - p.radius;
+  double d = RoundLength(x - p.cx, y - p.cy) - p.radius;
   if (d < 0) return 0;
-  double nx = (x - p.cx), ny = (y - p.cy);
+  double nx = (x - p.cx) / kPixelAspect, ny = (y - p.cy);
   double len = std::hypot(nx, ny) + 1e-9;
   double facing = (nx * p.lightX + ny * p.lightY) / len / std::hypot(p.lightX, p.lightY);
   return std::exp(-d / (p.radius * 0.06)) * Clamp01(0.3 + facing);
@@ -104,56 +110,6 @@ double RidgeRow(double x, double baseRow, double amplitude, double scale, uint32
 
 Rgb BelowEdge(Rgb col, double y, double edge, Rgb fill) {
   return y > edge ? Mix(col, fill, Coverage(edge - y)) : col;
-}
-
-double FigureDistance(const FigurePose& f, double x, double y) {
-  double top = f.footY - f.height;
-  double headY = top + 0.085 * f.height;
-  double head = EllipseDistance(x, y, f.x, headY, 0.075 * f.height, 0.088 * f.height);
-  double shoulderY = top + 0.2 * f.height;
-  double sw = 0.125 * f.height;
-  double shoulders = CapsuleDistance(x, y, {f.x - sw * 0.7, shoulderY}, {f.x + sw * 0.7, shoulderY},
-                                     0.06 * f.height);
-  double hem = 0.19 * f.height;
-  std::vector<Point> robe = {{f.x - sw, shoulderY},
-                             {f.x - sw * 1.02, shoulderY + 0.3 * f.height},
-                             {f.x - hem, f.footY},
-                             {f.x + hem, f.footY},
-                             {f.x + sw * 1.02, shoulderY + 0.3 * f.height},
-                             {f.x + sw, shoulderY}};
-  double body = PolygonDistance(x, y, robe);
-  double d = SmoothUnion(head, SmoothUnion(shoulders, body, 0.04 * f.height), 0.035 * f.height);
-  // Sleeves: from each shoulder to a hand, widening toward the cuff.
-  for (int side = -1; side <= 1; side += 2) {
-    double a = f.armsOpen;
-    Point s{f.x + side * sw * 0.85, shoulderY + 0.03 * f.height};
-    Point hand{f.x + side * (0.16 + 0.3 * a) * f.height, shoulderY + (0.36 - 0.5 * a) * f.height};
-    double sleeve = CapsuleDistance(x, y, s, hand, 0.045 * f.height);
-    d = SmoothUnion(d, sleeve, 0.03 * f.height);
-  }
-  return d;
-}
-
-double CrossDistance(double x, double y, double cx, double top, double foot, double beamY,
-                     double halfArm, double thickness) {
-  double upright = BoxDistance(x, y, cx - thickness / 2, top, cx + thickness / 2, foot);
-  double beam = BoxDistance(x, y, cx - halfArm, beamY - thickness * 0.45, cx + halfArm, beamY + thickness * 0.45);
-  return std::min(upright, beam);
-}
-
-double WoodGrain(double x, double y, uint32_t seed) {
-  double n = Fbm(x * 0.6, y * 0.08, seed, 4);
-  return 0.75 + 0.35 * (0.5 + 0.5 * std::sin(x * 1.7 + n * 9));
-}
-
-double TreeCoverage(double x, double y, double baseX, double baseY, double size, uint32_t seed) {
-  double trunk = CapsuleDistance(x, y, {baseX, baseY}, {baseX + size * 0.08, baseY - size * 0.55},
-                                 size * 0.05 * (1 + 0.6 * Clamp01((y - baseY + size * 0.3) / (size * 0.3))));
-  double cx = baseX + size * 0.05, cy = baseY - size * 0.72;
-  double r = std::hypot((x - cx) / 1.35, (y - cy));
-  double ragged = Fbm(x / (size * 0.12), y / (size * 0.12), seed, 5);
-  double canopy = r - size * (0.28 + 0.3 * ragged);
-  return std::max(Coverage(trunk), Coverage(canopy * 1.5) * SmoothStep(0.32, 0.42, ragged + 0.12));
 }
 
 void SetLettering(Canvas& canvas, const std::string& font, int size, const std::vector<std::string>& lines,

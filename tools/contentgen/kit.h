@@ -1,5 +1,5 @@
-// The painting kit the pictures share: skies, clouds, stars, planets, light, land, water, the
-// robed figure, crosses and trees.
+// The painting kit the pictures share: skies, clouds, stars, planets, light, land, water and
+// lettering. Figures are modelled in figure.h, crosses and props in props.h.
 #pragma once
 
 #include <string>
@@ -28,6 +28,7 @@ struct Planet {
   uint32_t seed;
   int kind;  // 0 earth, 1 banded gas giant, 2 moon (rocky, grey), 3 red desert world
   Rgb atmosphere;
+  double tilt = 0;  // radians the surface is turned about the horizontal axis (toward the viewer)
 };
 // Colour and coverage (alpha) of a planet at a point; alpha 0 outside it (the halo excluded).
 double PlanetAlpha(const Planet& planet, double x, double y);
@@ -42,23 +43,6 @@ double RidgeRow(double x, double baseRow, double amplitude, double scale, uint32
 // The colour below an edge row (a ridge, a shore, the ground): `fill` laid over `col` with a
 // one-pixel soft edge where y is past the edge, else `col` as it is.
 Rgb BelowEdge(Rgb col, double y, double edge, Rgb fill);
-
-// Figures and objects.
-
-struct FigurePose {
-  double x = 160, footY = 170, height = 100;
-  double armsOpen = 0;  // 0 at the sides, 1 spread wide and raised
-};
-// Signed distance to the robed, hooded figure seen from behind (negative inside).
-double FigureDistance(const FigurePose& pose, double x, double y);
-
-// Signed distance to a Latin cross: upright from top to foot, beam at beamY, arms halfArm long.
-double CrossDistance(double x, double y, double cx, double top, double foot, double beamY,
-                     double halfArm, double thickness);
-// Rough wood texture light factor, around 1.
-double WoodGrain(double x, double y, uint32_t seed);
-// Olive-like tree: coverage 0..1 (trunk and a ragged canopy).
-double TreeCoverage(double x, double y, double baseX, double baseY, double size, uint32_t seed);
 
 // Verse lettering.
 

@@ -20,6 +20,20 @@
 
 namespace {
 
+// Pictures that the show puts on screen in one another's colours (a reveal over the other under
+// its palette, or the palette of the first for all) are quantised together into one palette.
+const std::vector<std::vector<std::string>> kPaletteGroups = {
+    {"greater.pcx", "hasno.pcx", "thathe.pcx", "tovan3.pcx", "tovan9.pcx"},
+    {"tovan12.pcx", "thanthis.pcx"},
+    {"hislife.pcx", "tovan2.pcx"},
+    {"hands.pcx", "feet.pcx"},
+    {"c1256.pcx", "c1c256.pcx", "c1d256.pcx"},
+    {"gly.pcx", "sunset.pcx"},
+    {"jphoto.pcx", "people.pcx"},
+    {"tovan1.pcx", "tovan5.pcx"},
+    {"c4256.pcx", "3c256.pcx"},
+};
+
 const PictureSpec* FindPicture(const std::string& name) {
   for (const PictureSpec& p : kPictures)
     if (name == p.name) return &p;
@@ -57,14 +71,12 @@ int Generate(const std::string& dir, const std::vector<std::string>& only) {
   auto wanted = [&](const std::string& name) {
     return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
   };
-  const std::vector<std::vector<std::string>> groups = {{"c1256.pcx", "c1c256.pcx", "c1d256.pcx"},
-                                                        {"c4256.pcx", "3c256.pcx"}};
   std::vector<std::vector<std::string>> jobs;
-  for (const auto& g : groups)
+  for (const auto& g : kPaletteGroups)
     if (std::any_of(g.begin(), g.end(), wanted)) jobs.push_back(g);
   for (const PictureSpec& p : kPictures) {
     bool grouped = false;
-    for (const auto& g : groups) grouped = grouped || std::find(g.begin(), g.end(), p.name) != g.end();
+    for (const auto& g : kPaletteGroups) grouped = grouped || std::find(g.begin(), g.end(), p.name) != g.end();
     if (!grouped && wanted(p.name)) jobs.push_back({p.name});
   }
   std::atomic<size_t> next{0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figure.h"
 #include "kit.h"
 #include "pictures.h"
 
@@ -20,8 +21,18 @@ Rgb TwilightSky(double x, double y, double sunX, double sunY, double scale) {
   return col;
 }
 
-Rgb WoodColour(double x, double y, double light, uint32_t seed) {
-  return Mix(Hex(0x1a0e08), Hex(0x6a4020), Clamp01(light)) * WoodGrain(x, y, seed);
+// Crosses standing against a low sun behind them: the faces toward us in the sky's dim fill,
+// the edges rimmed with the sun's light.
+Lighting BackLitWood(Rgb sun, Rgb sky) {
+  Lighting light;
+  light.toLight = {0.6, -0.25, 0.8};
+  light.key = sun * 0.6;
+  light.sky = sky;
+  light.ground = Hex(0x140a0c);
+  light.rim = sun * 1.2;
+  light.rimFrom = {0.3, -1, 0};
+  light.wood = Hex(0x5a3a22);
+  return light;
 }
 
 void CrossOnHill(Canvas& c, double scale, double cx, double hillTop) {
@@ -29,14 +40,21 @@ void CrossOnHill(Canvas& c, double scale, double cx, double hillTop) {
     Rgb col = TwilightSky(x, y, cx + 8 * scale, hillTop - 30 * scale, scale);
     double hill = hillTop + std::pow((x - cx) / (150 * scale), 2) * 60 * scale + (Fbm(x / 20, 0.2, 203, 4) - 0.5) * 6;
     if (y > hill - 1) col = Mix(col, Hex(0x120a10) * (0.7 + 0.3 * Fbm(x / 6, y / 4, 204, 3)), Coverage(hill - y));
-    double top = hillTop - 120 * scale, beam = hillTop - 92 * scale;
-    double d = CrossDistance(x, y, cx, top, hillTop + 4, beam, 34 * scale, 9 * scale);
-    if (d < 1) {
-      double rim = std::exp(d / (1.2 * scale)) * (x > cx ? 0.6 : 1.0);
-      col = Mix(col, WoodColour(x * 1.5 / scale, y / scale, 0.15 + 0.8 * rim, 205), Coverage(d));
-    }
     return col;
   }, 2);
+  const CrossShape shape{cx, hillTop - 120 * scale, hillTop + 4, hillTop - 92 * scale, 34 * scale,
+                         9 * scale};
+  FigureScene cross;
+  cross.beams = CrossBeams(shape, 0, 0);  // square on, so its edges are the outline's
+  RenderFigures(c, cross, BackLitWood(Hex(0xffc080), Hex(0x4a3048)));
+  // The low sun behind wraps round the timbers' edges, most on its own side.
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x) {
+      double d = CrossOutline(shape, x + 0.5, y + 0.5);
+      if (d > 0.5 || d < -3 * scale) continue;
+      double wrap = std::exp(std::min(d, 0.0) / (0.9 * scale)) * (x > cx ? 0.7 : 0.4);
+      c.At(x, y) = Screen(c.At(x, y), Hex(0xffb070) * (0.45 * wrap * Coverage(d)));
+    }
 }
 
 }  // namespace
@@ -208,7 +226,7 @@ void PaintC4(Canvas& c) {
     if (y > near) col = Mix(col, Hex(0x140a14), Coverage(near - y));
     for (int k = -1; k <= 1; ++k) {
       double cx = 430 + k * 16, top = near - (k == 0 ? 24 : 18);
-      double d = CrossDistance(x, y, cx, top, near + 2, top + 5, 5, 1.6);
+      double d = CrossOutline({cx, top, near + 2, top + 5, 5, 1.6}, x, y);
       col = Mix(col, Hex(0x0a0408), Coverage(d * 2));
     }
     return col;
@@ -226,14 +244,11 @@ void Paint3c(Canvas& c) {
     col = Screen(col, Hex(0xffe8c0) * (0.7 * Glow(x, y, 160, 60, 40)));
     double hill = 158 + std::pow((x - 160) / 130.0, 2) * 30 + (Fbm(x / 18, 0.4, 233, 4) - 0.5) * 5;
     if (y > hill - 1) col = Mix(col, Hex(0x0c0608) * (0.8 + 0.3 * Fbm(x / 5, y / 3, 234, 3)), Coverage(hill - y));
-    struct C {
-      double cx, top, foot, beam, arm, thick;
-    };
-    for (C k : {C{160, 92, 162, 106, 20, 5}, C{98, 116, 168, 127, 14, 4}, C{222, 116, 168, 127, 14, 4}}) {
-      double d = CrossDistance(x, y, k.cx, k.top, k.foot, k.beam, k.arm, k.thick);
-      double rim = std::exp(d / 1.2) * 0.5;
-      col = Mix(col, Mix(Hex(0x0a0406), Hex(0x8a4a2a), rim), Coverage(d));
-    }
     return col;
   }, 2);
+  FigureScene crosses;
+  for (CrossShape k : {CrossShape{160, 92, 162, 106, 20, 5}, CrossShape{98, 116, 168, 127, 14, 4},
+                       CrossShape{222, 116, 168, 127, 14, 4}})
+    for (const Beam& b : CrossBeams(k)) crosses.beams.push_back(b);
+  RenderFigures(c, crosses, BackLitWood(Hex(0xffb070), Hex(0x2a1a2a)));
 }

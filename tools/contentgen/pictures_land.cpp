@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figure.h"
 #include "kit.h"
 #include "pictures.h"
 
@@ -47,8 +48,9 @@ void PaintSky1(Canvas& c) {
 }
 
 void PaintSky3(Canvas& c) {
-  PaintCloudSky(c, {{0, Hex(0x1a1a4a)}, {0.45, Hex(0x6a3a78)}, {0.8, Hex(0xe07a5a)}, {0.9, Hex(0xf8c080)}},
-                Hex(0xffb090), Hex(0x4a2a5a), 80, 150, Hex(0xffc890), 12, 111, 0.56, Hex(0x1a1020));
+  // A golden sky: amber overhead, gold down to a pale horizon, the clouds gilt from below.
+  PaintCloudSky(c, {{0, Hex(0x6a3c12)}, {0.4, Hex(0xc0801e)}, {0.75, Hex(0xf0c050)}, {0.9, Hex(0xfff0b0)}},
+                Hex(0xffe090), Hex(0x8a5418), 80, 150, Hex(0xfff0c0), 12, 111, 0.56, Hex(0x2a1808));
 }
 
 void PaintSunset(Canvas& c) {
@@ -59,10 +61,17 @@ void PaintSunset(Canvas& c) {
 }
 
 void PaintSilou(Canvas& c) {
-  // Only the top-left 150 x 150 is used: a hill with a cross and the figure standing by it, in
-  // dark greys with a faint rim of light, on colour 0 so the sky behind shows through.
-  FigurePose f;
-  f.x = 58, f.footY = 118, f.height = 62, f.armsOpen = 0.15;
+  // Only the top-left 150 x 150 is used: a hill with a cross, and the figure walking up to it,
+  // head bowed, in dark greys with a faint rim of light from the upper left, on colour 0 so the
+  // sky behind shows through.
+  FigureScene scene;
+  FigureLook look;
+  look.seed = 131;
+  Pose pose = WalkingPose(0.7);
+  pose.headTilt = 0.35;
+  scene.figures.push_back(PlaceFigure(pose, 60, 119, 62, 1.45, look));
+  scene.beams = CrossBeams({104, 40, 117, 58, 19, 5.5});
+  const Vec3 rimFrom{-1, -0.8, 0};
   for (int y = 0; y < 150; ++y)
     for (int x = 0; x < 150; ++x) {
       double cover = 0, rim = 0;
@@ -70,16 +79,17 @@ void PaintSilou(Canvas& c) {
         double px = x + 0.25 + 0.5 * (s & 1), py = y + 0.25 + 0.5 * (s >> 1);
         double hill = py - (112 + std::pow((px - 75) / 78.0, 2) * 46 + (Fbm(px / 14, 0.3, 131, 3) - 0.5) * 5);
         if (px < 2 || px > 147) hill = std::min(hill, 149 - py);
-        double cross = CrossDistance(px, py, 104, 40, 116, 58, 19, 5.5);
-        double fig = FigureDistance(f, px, py);
-        double d = std::min({-hill, cross, fig});
+        double d = -hill;
         if (py > 148.5) d = std::max(d, py - 148.5);
         double k = Coverage(d * 2);
         cover += k / 4;
         // Light from the upper left catches the edges that face it.
-        double edge = std::exp(d / 1.2) * k;
-        double toLight = (px < 104 ? 1.0 : 0.6);
-        rim += edge * toLight / 4;
+        rim += std::exp(d / 1.2) * k * (px < 104 ? 1.0 : 0.6) / 4;
+      }
+      if (cover < 0.5) {
+        Silhouette s = SilhouetteAt(scene, x, y, rimFrom);
+        cover = std::max(cover, s.coverage);
+        rim = std::max(rim, 0.25 + 1.4 * s.rim);
       }
       if (cover < 0.5) continue;
       c.GreyAt(x, y) = 1.2 + 4.5 * Clamp01(rim - 0.25);
@@ -93,7 +103,7 @@ void PaintGly(Canvas& c) {
   // Glory: light breaking out from the centre through clouds of gold.
   Paint(c, [](double x, double y) {
     double cx = 160, cy = 86;
-    double r = std::hypot(x - cx, y - cy);
+    double r = RoundLength(x - cx, y - cy);
     Rgb col = Gradient({{0, Hex(0xfff8e0)}, {0.15, Hex(0xffd070)}, {0.45, Hex(0xb85a18)}, {0.8, Hex(0x3a1408)},
                         {1.0, Hex(0x120408)}},
                        r / 260);
@@ -107,6 +117,42 @@ void PaintGly(Canvas& c) {
     return col;
   }, 2);
 }
+
+namespace {
+
+// The shore seen from 1.6 units above the sand: a ground point `ahead` units away lands on row
+// horizon + kFocus * 1.6 / ahead, and `side` units across at kFocus * kPixelAspect / ahead
+// columns from the centre.
+constexpr double kFocus = 162;
+
+// How deep (0 outside, up to 1) the nearest footprint is under a pixel: the steps go from near
+// the viewer on the left toward the light on the right, a stride of 0.75 apart, the feet
+// 0.09 either side of the line of the walk.
+double FootprintDepth(double x, double y, double horizon) {
+  double ahead = kFocus * 1.6 / (y - horizon);
+  double side = (x - 160) * ahead / (kFocus * kPixelAspect);
+  double best = -1;
+  for (int i = 0; i < 11; ++i) {
+    double z0 = 1.75 + 0.75 * i;
+    double lateral = -0.8 + (z0 - 1.75) * 0.42 + (i % 2 ? 0.1 : -0.1);
+    // The foot's own frame: v from the back of the heel toward the toes, u across it; the
+    // prints are drawn a little larger than life so that they read.
+    double v = (ahead - z0) / 1.4, u = (side - lateral) * (i % 2 ? 1 : -1) / 1.4;
+    if (v < -0.05 || v > 0.32 || std::fabs(u) > 0.1) continue;
+    double heel = EllipseDistance(u, v, 0.004, 0.045, 0.034, 0.042);
+    double arch = EllipseDistance(u, v, 0.016, 0.12, 0.024, 0.06);
+    double ball = EllipseDistance(u, v, 0.0, 0.19, 0.046, 0.055);
+    double sole = SmoothUnion(SmoothUnion(heel, arch, 0.02), ball, 0.02);
+    for (int t = 0; t < 5; ++t) {
+      double tu = -0.034 + t * 0.017, tv = 0.262 - 0.006 * t * t + (t == 0 ? 0.006 : 0);
+      sole = std::min(sole, EllipseDistance(u, v, tu, tv, 0.009 - 0.0008 * t, 0.011 - 0.001 * t));
+    }
+    best = std::max(best, -sole / 0.03);
+  }
+  return best;
+}
+
+}  // namespace
 
 void PaintFeet(Canvas& c) {
   // Footprints along the shore at dawn, walking away into the light.
@@ -130,21 +176,18 @@ void PaintFeet(Canvas& c) {
       double foam = Clamp01(1 - std::fabs(t - wetLine + 0.01) * 60) * (0.6 + 0.4 * Fbm(x / 5, y, 175, 3));
       col = Mix(sea, Mix(wet, sand, SmoothStep(wetLine + 0.03, wetLine + 0.12, t)), sandMix);
       col = Mix(col, Hex(0xf4f0ea), foam);
-    }
-    // Prints from the lower left toward the horizon, shrinking with distance.
-    for (int i = 0; i < 14; ++i) {
-      double t = i / 13.0;
-      double scale = 1 - 0.85 * t;
-      double py = 176 - t * 104;
-      if (py < 62) break;
-      double px = 60 + t * 140 + (i % 2 ? 7 : -7) * scale;
-      double d = EllipseDistance(x, y, px, py, 4.5 * scale, 9 * scale);
-      double heel = EllipseDistance(x, y, px, py + 8 * scale, 3.6 * scale, 4 * scale);
-      double print = std::min(d, heel);
-      if (print < 1.5) {
-        double shade = Clamp01(-print / (3 * scale + 0.5));
-        col = Mix(col, col * (0.55 + 0.25 * (1 - shade)), Coverage(print));
-        if (print > -1.2 && print < 0.6) col = col * 1.12;
+      // Footprints walking away into the light, each a heel and a sole with its toes, pressed into
+      // the sand and seen in perspective, so the far ones shrink and flatten.
+      if (sandMix > 0) {
+        double print = FootprintDepth(x, y, horizon);
+        if (print > 0) {
+          // Inside the hollow the far wall faces us against the light and lies in shade; sand
+          // pushed up round the rim catches it.
+          double wall = Clamp01(print * 4);
+          col = Mix(col, col * (0.45 + 0.2 * (1 - wall)), Clamp01(print * 12) * sandMix);
+        } else if (print > -0.4) {
+          col = col * (1 + 0.22 * sandMix * Clamp01(1 + print / 0.4));
+        }
       }
     }
     return col;

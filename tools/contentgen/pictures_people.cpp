@@ -50,6 +50,62 @@ FigureLook MantledLook(uint32_t robe, uint32_t mantle, uint32_t seed) {
   return look;
 }
 
+// The walled city seen against the sunset from the hill: col where it is not.
+Rgb CityAt(Rgb col, double x, double y) {
+  // Houses stand in lots 7 to 12 pixels wide; each lot's height, from the lot's own hash.
+  double start = 140;
+  int lot = 0;
+  double width = 9;
+  for (; lot < 40; ++lot) {
+    width = 7 + 5 * HashUnit(lot, 7, 334);
+    if (x < start + width) break;
+    start += width;
+  }
+  double rise = SmoothStep(140, 200, x) * SmoothStep(316, 270, x);
+  double roof = 100 - (4 + 12 * HashUnit(lot, 0, 334)) * rise - 3 * HashUnit(lot, 5, 334);
+  double side = start + width - 2;  // the right-hand two columns: the side wall in the sun
+  double house = std::max(roof - y, y - 112);
+  double templeBody = BoxDistance(x, y, 212, 78, 252, 110);
+  double dome = EllipseDistance(x, y, 232, 78, 15 * kPixelAspect, 14);
+  double pinnacle = BoxDistance(x, y, 231, 60, 233, 66);
+  double tower = 1e9, towerX = 0;
+  for (double tx : {152.0, 188.0, 274.0, 306.0}) {
+    double crenel = std::fmod(x - tx + 50, 4) < 2 ? 2 : 0;
+    double t = BoxDistance(x, y, tx - 5, 84 - crenel, tx + 5, 112);
+    if (t < tower) tower = t, towerX = tx;
+  }
+  double crenel = std::fmod(x, 6) < 3 ? 2 : 0;
+  double wall = BoxDistance(x, y, 144, 102 - crenel, 312, 114);
+  double city = std::min({house, templeBody, tower, wall});
+  double domeOnly = std::min(dome, pinnacle);
+  double d = std::min(city, domeOnly);
+  if (d >= 1) return col;
+  Rgb shade = Mix(Hex(0x2a1826), Hex(0x4a2c3a), Clamp01((114 - y) / 30)) *
+              (0.9 + 0.2 * HashUnit(lot, 1, 334)) * (0.92 + 0.12 * Fbm(x / 2, y / 2, 336, 2));
+  Rgb sunlit = Mix(Hex(0x8a4a3a), Hex(0xe0905a), Clamp01((112 - y) / 24));
+  Rgb face = shade;
+  if (domeOnly < city) {
+    double lit = Clamp01(0.3 + (x - 226) / 16 + (80 - y) / 24);
+    face = Mix(Hex(0x6a3a2a), Hex(0xffd080), lit);
+  } else if (tower <= std::min({house, templeBody, wall})) {
+    face = x > towerX + 2.5 ? Mix(shade, sunlit, 0.7) : shade;
+    face = Mix(face, sunlit, Coverage(std::fabs(y - 84 + (std::fmod(x - towerX + 50, 4) < 2 ? 2 : 0)) - 0.6));
+  } else if (house <= std::min(templeBody, wall)) {
+    if (x > side) face = Mix(shade, sunlit, 0.75);
+    // The light along the roof's edge.
+    face = Mix(face, sunlit, Coverage(std::fabs(y - roof - 0.5) - 0.5) * 0.8);
+    // Windows: small dark slits in rows, a few of them lit.
+    double wx = std::fmod(x - start, 4), wy = std::fmod(y - roof, 5);
+    if (y > roof + 2 && y < 110 && x < side - 1 && wx > 1.5 && wx < 2.8 && wy > 2 && wy < 4) {
+      bool lit = HashUnit(int(x / 4), int(y / 5), 335) > 0.8;
+      face = lit ? Hex(0xffc060) : face * 0.55;
+    }
+  } else {
+    face = shade * 0.95;
+  }
+  return Mix(col, face, Coverage(d));
+}
+
 }  // namespace
 
 void PaintVkHeals(Canvas& c) {
@@ -77,6 +133,7 @@ void PaintVkHeals(Canvas& c) {
       2);
   Lighting light = KeyAndRimLight({0.25, -0.65, -0.7}, Hex(0xffe8c8), Hex(0x403040), Hex(0x3a2a1a),
                                   Hex(0x6a5040), {-1, -0.5, 0});
+  const Perspective eye{100, 1.33};
   // The crowd in two rows, the back row first, turned toward the two: some lift their hands in
   // wonder, one holds a hand to her heart, one points.
   constexpr uint32_t kRobes[] = {0x6a3a2a, 0x3a4a6a, 0x7a6a3a, 0x5a2a3a, 0x4a5a3a, 0x8a5a3a};
@@ -92,8 +149,7 @@ void PaintVkHeals(Canvas& c) {
     look.skin = Mix(Hex(0xb07850), Hex(0xd8a078), HashUnit(i, 3, 453));
     look.hair = i % 5 == 3 ? Hex(0x8a8478) : Hex(0x2a1a12);
     look.seed = 460 + uint32_t(i);
-    double height = (back ? 64 : 76) + 10 * HashUnit(i, 2, 453);
-    Pose pose = StandingPose();
+    Pose pose = StandingPose(i % 2 ? 1 : -1);
     pose.headTurn = -0.3 * HashUnit(i, 4, 453);
     int gesture = i % 4;
     if (gesture == 1) {  // hands lifted in wonder
@@ -108,8 +164,8 @@ void PaintVkHeals(Canvas& c) {
     double x = back ? 134 + i * 40 + 10 * HashUnit(i, 0, 453)
                     : 118 + (i - 5) * 33 + 8 * HashUnit(i, 0, 453);
     double foot = back ? 150 : 160 + 6 * HashUnit(i, 1, 453);
-    DrawFigure(c, PlaceFigure(pose, x, foot, height, -0.9 - 0.5 * HashUnit(i, 5, 453), look), light,
-               0.3, 1.4, 2);
+    double height = eye.HeightAt(foot) * (0.94 + 0.1 * HashUnit(i, 2, 453));
+    DrawFigure(c, PlaceFigure(pose, x, foot, height, -0.9 - 0.5 * HashUnit(i, 5, 453), look), light, 2);
   }
   // The man on his knees, turned up toward him.
   FigureLook poor;
@@ -126,18 +182,17 @@ void PaintVkHeals(Canvas& c) {
     kneel.arms[side].wrist = OnSide({0.014, 0.6, 0.17}, side);
   }
   FigureScene two;
-  two.figures.push_back(PlaceFigure(kneel, 70, 174, 112, -1.15, poor));
+  two.figures.push_back(PlaceFigure(kneel, 66, 174, eye.HeightAt(174), -1.15, poor));
   // He stands over him, the right hand held out.
   FigureLook him = MantledLook(0xe8e0d4, 0x9a2a22, 456);
   Pose heal = HealingPose();
   heal.arms[0].elbow = {-0.13, 0.67, 0.11};
   heal.arms[0].wrist = {-0.1, 0.665, 0.25};
   heal.arms[0].handDir = {0.05, -0.45, 1};
-  two.figures.push_back(PlaceFigure(heal, 24, 174, 150, 1.05, him));
-  GroundShadow(c, two.figures[0], 0.35, 1.2);
-  GroundShadow(c, two.figures[1], 0.35, 1.0);
+  two.figures.push_back(PlaceFigure(heal, 26, 174, eye.HeightAt(174), 1.05, him));
   RenderFigures(c, two, light);
-  AddLight(c, 60, 80, 24, Hex(0xfff0c0));
+  Vec3 hand = two.figures[1].arms[0].wrist;
+  AddLight(c, ColumnOf(hand.x) + 6, hand.y + 2, 20, Hex(0xfff0c0));
 }
 
 void PaintTovan7(Canvas& c) {
@@ -179,7 +234,7 @@ void PaintTovan7(Canvas& c) {
           HandShape::kOpen);
   Lighting light = KeyAndRimLight({-0.65, -0.45, -0.45}, Hex(0xffd8a0), Hex(0x6a5a70),
                                   Hex(0x5a4a30), Hex(0xfff0c0), {-1, -0.2, 0});
-  DrawFigure(c, PlaceFigure(pose, 268, 164, 106, -1.95, look), light, 0.35, 1.3);
+  DrawFigure(c, PlaceFigure(pose, 268, 164, 106, -1.95, look), light);
 }
 
 void PaintTovan10(Canvas& c) {
@@ -225,9 +280,11 @@ void PaintTovan10(Canvas& c) {
   Pose pose = KneelingPrayerPose();
   for (ArmPose& a : pose.arms)
     a.wrist.v = 0.48, a.wrist.w = 0.22, a.elbow.v = 0.43, a.elbow.w = 0.08;
-  Lighting light = KeyAndRimLight({0.65, -0.6, -0.45}, Hex(0xb8c8f0), Hex(0x1c2438), Hex(0x080a10),
-                                  Hex(0x8aa0d0), {1, -0.8, 0});
-  DrawFigure(c, PlaceFigure(pose, 132, 160, 104, 1.2, look), light, 0.5, 1.2);
+  // The moon stands behind him on the right: it lights his back and the edges that face it,
+  // and the side toward us lies in the night's blue shade.
+  Lighting light = KeyAndRimLight({0.55, -0.55, 0.65}, Hex(0x8a9ac8), Hex(0x222c46), Hex(0x080a10),
+                                  Hex(0xb0c4f0), {1, -0.8, 0});
+  DrawFigure(c, PlaceFigure(pose, 132, 160, 104, 1.2, look), light);
 }
 
 void PaintTovan12(Canvas& c) {
@@ -250,22 +307,24 @@ void PaintTovan12(Canvas& c) {
   Pose pose = CarryingPose();
   // The timber in the figure's frame: resting on the right shoulder, rising ahead of him.
   constexpr double kRise = 0.62;  // radians above the horizontal
-  LocalPoint rest{0.1, 0.86, 0.08};
+  LocalPoint rest{0.1, 0.77, 0.15};
   auto along = [&](double t) {
     return LocalPoint{rest.u + 0.03 * t, rest.v + std::sin(kRise) * t,
                       rest.w + std::cos(kRise) * t};
   };
-  pose.head = {0, 0.86, 0.19};
-  pose.neck = {0, 0.79, 0.13};
-  pose.chest = {0, 0.69, 0.08};
-  for (int side = 0; side < 2; ++side) pose.arms[side].shoulder = {side ? 0.1 : -0.1, 0.78, 0.1};
+  // Bent well forward, the head below the timber, the weight on the forward leg.
+  pose.head = {0, 0.8, 0.27};
+  pose.neck = {0, 0.74, 0.2};
+  pose.chest = {0, 0.65, 0.13};
+  pose.waist = {0, 0.52, 0.05};
+  for (int side = 0; side < 2; ++side) pose.arms[side].shoulder = {side ? 0.1 : -0.1, 0.72, 0.16};
   // The far hand holds the timber over the shoulder; the near arm hangs forward, weary.
-  PoseArm(pose.arms[0], {-0.14, 0.62, 0.15}, {-0.12, 0.5, 0.24}, {0.05, -1, 0.45}, {1, 0, 0},
+  PoseArm(pose.arms[0], {-0.13, 0.56, 0.2}, {-0.11, 0.45, 0.28}, {0.05, -1, 0.45}, {1, 0, 0},
           HandShape::kRelaxed);
   ArmPose& l = pose.arms[1];
   LocalPoint gripL = along(0.14);
   l.wrist = {gripL.u + 0.02, gripL.v - 0.035, gripL.w + 0.02};
-  l.elbow = {0.19, 0.77, 0.15};
+  l.elbow = {0.19, 0.68, 0.22};
   l.handDir = {-0.3, 0.8, 0.4};
   FigureLook look;
   look.robe = Hex(0xd8cfc0);
@@ -283,7 +342,6 @@ void PaintTovan12(Canvas& c) {
   Lighting light = KeyAndRimLight({-0.45, -0.6, -0.65}, Hex(0xffb070), Hex(0x5a2a28), Hex(0x2a1010),
                                   Hex(0xffc080), {-1, 0.1, 0});
   light.wood = Hex(0x5a3a22);
-  GroundShadow(c, f, 0.4, 1.2);
   RenderFigures(c, scene, light);
 }
 
@@ -312,43 +370,15 @@ void PaintTovan3(Canvas& c) {
                    ty = (cy + 0.2 + 0.6 * HashUnit(cx, cy, 339)) * 7;
             double r = 0.8 + 1.2 * HashUnit(cx, cy, 340) * SmoothStep(112, 140, ty);
             valley = Mix(valley, Hex(0x1e1420),
-                         Coverage((std::hypot((x - tx) / 1.3, y - ty) - r) * 1.5) *
+                         Coverage((RoundLength((x - tx) / 1.3, y - ty) - r) * 1.5) *
                              SmoothStep(114, 118, ty));
           }
           col = Mix(col, valley, Coverage(ridge - y));
         }
-        // The city on its hill: houses crowding up behind the wall, towers, and the temple with its
-        // dome catching the sun; a few windows already lit.
-        if (x > 140 && x < 316) {
-          int lot = int((x - 140) / 9);
-          double roof =
-              96 - 14 * HashUnit(lot, 0, 334) * SmoothStep(140, 200, x) * SmoothStep(316, 270, x);
-          double house = roof - y;
-          double templeBody = BoxDistance(x, y, 212, 78, 252, 110);
-          double dome = EllipseDistance(x, y, 232, 78, 15, 14);
-          double pinnacle = BoxDistance(x, y, 231, 60, 233, 66);
-          double tower = 1e9;
-          for (double tx : {152.0, 188.0, 274.0, 306.0})
-            tower = std::min(tower, BoxDistance(x, y, tx - 5, 86, tx + 5, 110));
-          double crenel = std::fmod(x, 6) < 3 ? 2 : 0;
-          double wall = BoxDistance(x, y, 144, 100 - crenel, 312, 114);
-          double city = std::min({std::max(house, y - 112), templeBody, tower, wall});
-          double domeOnly = std::min(dome, pinnacle);
-          if (std::min(city, domeOnly) < 1) {
-            Rgb stone = Mix(Hex(0x3a2232), Hex(0x5a3440), Clamp01((114 - y) / 30));
-            Rgb face = stone * (0.85 + 0.25 * HashUnit(lot, 1, 334));
-            double window = (HashUnit(int(x / 3), int(y / 4), 335) > 0.97 &&
-                             std::fmod(x, 3) < 1.6 && std::fmod(y, 4) < 2 && y < 112)
-                                ? 1
-                                : 0;
-            face = Mix(face, Hex(0xffc060), window * 0.9);
-            if (domeOnly < city) {
-              double lit = Clamp01(0.3 + (x - 226) / 16 + (80 - y) / 24);
-              face = Mix(Hex(0x6a3a2a), Hex(0xffd080), lit);
-            }
-            col = Mix(col, face, Coverage(std::min(city, domeOnly)));
-          }
-        }
+        // The city on its hill against the sunset: flat-roofed houses of different widths and
+        // heights crowding up behind the wall, each with its sunlit right side and the light
+        // along its roof, a few windows lit; towers on the wall and the temple with its dome.
+        if (x > 140 && x < 316) col = CityAt(col, x, y);
         double near = 142 + (x < 120 ? -8 : 0) * (1 - SmoothStep(60, 140, x)) +
                       (Fbm(x / 12, 0.4, 332, 3) - 0.5) * 6;
         col = BelowEdge(col, y, near, Hex(0x1a1014) * (0.7 + 0.4 * Fbm(x / 4, y / 3, 333, 3)));
@@ -359,11 +389,13 @@ void PaintTovan3(Canvas& c) {
   FigureLook look = MantledLook(0xd8d0c4, 0x8a2620, 31);
   Pose pose = StandingPose();
   pose.headTilt = 0.08;
-  PoseArm(pose.arms[0], {-0.16, 0.68, 0.1}, {-0.15, 0.64, 0.26}, {-0.1, 0.15, 1}, {0, 0.6, 0.4},
-          HandShape::kOpen);
+  PoseArm(pose.arms[0], {-0.15, 0.66, 0.1}, {-0.14, 0.66, 0.26}, {-0.1, 0.05, 1}, {0, -1, 0.1},
+          HandShape::kPoint);
+  // The sun is going down beyond the city on the right: it lights his face and hand from the
+  // front right and rims his back.
   Lighting light = KeyAndRimLight({0.8, -0.3, -0.4}, Hex(0xffb070), Hex(0x4a3048), Hex(0x2a1418),
                                   Hex(0xffc890), {1, -0.2, 0});
-  DrawFigure(c, PlaceFigure(pose, 76, 140, 96, 1.3, look), light, 0.4, 1.2);
+  DrawFigure(c, PlaceFigure(pose, 76, 140, 96, 1.3, look), light);
 }
 
 void PaintTovan5(Canvas& c) {
@@ -390,8 +422,8 @@ void PaintTovan5(Canvas& c) {
   // his hands open, the firelight on every face.
   Lighting light;
   light.key = Hex(0xffa050) * 1.6;
-  light.pointAt = {160, 112, -22};
-  light.pointRange = 84;
+  light.pointAt = {WorldX(160), 128, -14};
+  light.pointRange = 110;
   light.sky = Hex(0x141c34);
   light.ground = Hex(0x3a1c0a);
   light.rim = Hex(0x5a6a9a);
@@ -428,7 +460,9 @@ void PaintTovan5(Canvas& c) {
   pose.headTilt = 0.1;
   PoseBothArms(pose, {0.15, 0.47, 0.08}, {0.17, 0.5, 0.22}, {0.3, 0.3, 1}, {0, 1, 0.3});
   pose.headTurn = -0.25;
-  DrawFigure(c, PlaceFigure(pose, 160, 142, 100, 0.45, look, 12), light);
+  // Beyond the fire, on the scale of the friends (104 tall at row 166, 90 at 152).
+  const Perspective eye{62, 1};
+  DrawFigure(c, PlaceFigure(pose, 160, 128, eye.HeightAt(128), 0.0, look, 16), light);
   // The fire between them: crossed logs with glowing ends, tongues of flame, sparks.
   auto logs = [](double x, double y) {
     return std::min(CapsuleDistance(x, y, {143, 156}, {176, 150}, 2.6),
@@ -493,9 +527,11 @@ void PaintTovan1(Canvas& c) {
   pose.headTilt = 0.05;
   PoseBothArms(pose, {0.17, 0.65, 0.05}, {0.25, 0.57, 0.12}, {0.55, -0.3, 0.35}, {0.2, 0.2, 1});
   AddLight(c, 118, 90, 46, Hex(0xfff0d0) * 0.45);
-  Lighting light = KeyAndRimLight({0.45, -0.5, -0.75}, Hex(0xfff4e0), Hex(0x8a7890), Hex(0x4a3a30),
-                                  Hex(0xfff0c0) * 1.3, {1, 0.1, 0});
-  DrawFigure(c, PlaceFigure(pose, 118, 153, 98, -0.35, look), light, 0, 1, 3, true);
+  // The sun rises behind him on the right: a bright rim on that side, the front in the soft
+  // light of the dawn sky.
+  Lighting light = KeyAndRimLight({0.5, -0.3, 0.8}, Hex(0xfff0d0), Hex(0xe0d4e0), Hex(0x8a7a70),
+                                  Hex(0xfff0c0) * 1.6, {1, 0.1, 0});
+  DrawFigure(c, PlaceFigure(pose, 118, 153, 98, -0.35, look), light, 3, true);
 }
 
 void PaintTovan6(Canvas& c) {
@@ -524,6 +560,7 @@ void PaintTovan6(Canvas& c) {
   Lighting light = KeyAndRimLight({0.1, -0.8, -0.6}, Hex(0xf0ece0), Hex(0x6a7aa0), Hex(0x9aa0b0),
                                   Hex(0xfffbe8) * 1.2, {0, -1, 0});
   light.shadows = 0.5;
+  light.contactShadow = 0;  // he stands on the air
   DrawFigure(c, PlaceFigure(pose, 160, 124, 92, 0.2, look), light);
   // Clouds close in below his feet.
   PaintOver(
@@ -553,8 +590,10 @@ void PaintJbig(Canvas& c) {
   pose.headTilt = 0.02;
   pose.headTurn = 0.15;
   PoseBothArms(pose, {0.2, 0.74, 0.06}, {0.33, 0.73, 0.1}, {1, 0.2, 0.15}, {0.1, 0.1, 1});
-  Lighting light = KeyAndRimLight({0.55, -0.45, -0.7}, Hex(0xffe0b0), Hex(0x4a3a5a), Hex(0x3a2a2a),
-                                  Hex(0xfff0c0), {1, -0.3, 0});
+  // The sun low on the right and a little behind him models the face from the side and rims
+  // the right shoulder; the dawn sky fills the side toward us.
+  Lighting light = KeyAndRimLight({0.85, -0.3, 0.25}, Hex(0xffd8a0), Hex(0x6a5a78), Hex(0x3a2a2a),
+                                  Hex(0xfff0c0) * 1.3, {1, -0.3, 0});
   DrawFigure(c, PlaceFigure(pose, 152, 250, 232, -0.2, look), light);
 }
 
@@ -591,7 +630,7 @@ void PaintJphoto(Canvas& c) {
   pose.headTilt = 0.1;
   Lighting light = KeyAndRimLight({0.5, -0.45, -0.75}, Hex(0xffe0b8), Hex(0x6a5a7a), Hex(0x4a3a2a),
                                   Hex(0xfff0c0), {1, -0.3, 0});
-  DrawFigure(c, PlaceFigure(pose, 68, 136, 94, 1.45, look), light, 0.35, 1.3);
+  DrawFigure(c, PlaceFigure(pose, 68, 136, 94, 1.45, look), light);
   for (int y = 0; y < 150; ++y)
     for (int x = 0; x < 150; ++x) {
       double v = std::max(std::fabs(x - 74.5), std::fabs(y - 74.5)) / 75;
@@ -608,8 +647,8 @@ void PaintPeople(Canvas& c) {
         Rgb col =
             Gradient({{0, Hex(0x3a4a8a)}, {0.5, Hex(0xd08a6a)}, {0.75, Hex(0xf8d090)}}, y / 179.0);
         col = Screen(col, Hex(0xfff0c0) * (0.9 * Glow(x, y, 230, 70, 90)));
-        double far = RidgeRow(x, 92, 10, 50, 151);
-        double mid = RidgeRow(x, 128, 12, 70, 152);
+        double far = RidgeRow(x, 86, 8, 50, 151);
+        double mid = RidgeRow(x, 108, 8, 70, 152);
         col = BelowEdge(col, y, far, Mix(Hex(0x8a6a7a), Hex(0x6a4a5a), Clamp01((y - far) / 40)));
         col = BelowEdge(col, y, mid,
                         Mix(Hex(0x4a5a2a), Hex(0x2a3418), Clamp01((y - mid) / 50)) *
@@ -627,14 +666,18 @@ void PaintPeople(Canvas& c) {
     int kind;  // 0 man, 1 woman, 2 child
     uint32_t seed;
   };
+  // Everyone on one scale with the couple (98 tall, feet on row 152): the crowd stands behind
+  // them on the hill, smaller as it is farther.
+  const Perspective eye{100, 98.0 / 52};
   std::vector<Person> people;
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < 48; ++i) {
     double px = 10 + HashUnit(i, 1, 154) * 300;
     double depth = HashUnit(i, 2, 154);
-    double foot = RidgeRow(px, 128, 12, 70, 152) + 6 + depth * 40;
-    if (px < 150 && foot > 140) continue;  // the couple's square holds only people behind them
+    double ridge = RidgeRow(px, 108, 8, 70, 152);
+    double foot = ridge + 3 + depth * depth * std::max(0.0, 136 - ridge - 3);
+    if (px < 150 && foot > 124) continue;  // the couple's square holds only people behind them
     int kind = HashUnit(i, 3, 154) < 0.45 ? 1 : (HashUnit(i, 3, 154) < 0.85 ? 0 : 2);
-    double height = (22 + depth * 30) * (kind == 2 ? 0.65 : (kind == 1 ? 0.93 : 1));
+    double height = eye.HeightAt(foot) * (kind == 2 ? 0.65 : (kind == 1 ? 0.93 : 1));
     people.push_back({px, foot, height, (HashUnit(i, 4, 154) - 0.5) * 2.4, kind, uint32_t(i)});
   }
   std::sort(people.begin(), people.end(),
@@ -650,8 +693,8 @@ void PaintPeople(Canvas& c) {
     look.hair = p.seed % 5 == 0 ? Hex(0x6a4a2a) : Hex(0x241810);
     look.skin = Mix(Hex(0xa06a48), Hex(0xe0a880), HashUnit(int(p.seed), 5, 154));
     look.seed = 1500 + p.seed;
-    Pose pose = p.seed % 4 == 2 ? WalkingPose(0.7) : StandingPose();
-    DrawFigure(c, PlaceFigure(pose, p.x, p.foot, p.height, p.yaw, look), light, 0.3, 1.2, 2);
+    Pose pose = p.seed % 4 == 2 ? WalkingPose(0.7) : StandingPose(p.seed % 2 ? 1 : -0.7);
+    DrawFigure(c, PlaceFigure(pose, p.x, p.foot, p.height, p.yaw, look), light, 2);
   }
   // A man and a woman, hand in hand, in the square the show zooms into.
   FigureLook man;
@@ -666,12 +709,13 @@ void PaintPeople(Canvas& c) {
   woman.hair = Hex(0x4a2a16);
   woman.skin = Hex(0xe0a880);
   woman.seed = 156;
-  Pose hisPose = StandingPose(), herPose = StandingPose();
+  // Each leans a little toward the other, the weight on the outer leg.
+  Pose hisPose = StandingPose(1), herPose = StandingPose(-1);
   hisPose.headTurn = 0.5;
   herPose.headTurn = -0.5;
   Figure him = PlaceFigure(hisPose, 56, 152, 98, 0.35, man);
   Figure her = PlaceFigure(herPose, 97, 152, 91, -0.35, woman);
-  Vec3 held{76.5, 152 - 0.45 * 98, -6};
+  Vec3 held = (him.base + her.base) * 0.5 + Vec3{0, -0.45 * 98, -6};
   PoseArm(hisPose.arms[1], {0.14, 0.62, 0.04}, LocalOf(him, held + Vec3{-2, 0, 0}),
           {0.6, -0.6, 0.3}, {0, 0, 1}, HandShape::kRelaxed);
   PoseArm(herPose.arms[0], {-0.14, 0.62, 0.04}, LocalOf(her, held + Vec3{2, 0, 0}),
@@ -679,7 +723,5 @@ void PaintPeople(Canvas& c) {
   FigureScene couple;
   couple.figures.push_back(PlaceFigure(hisPose, 56, 152, 98, 0.35, man));
   couple.figures.push_back(PlaceFigure(herPose, 97, 152, 91, -0.35, woman));
-  GroundShadow(c, couple.figures[0], 0.35, 1.2);
-  GroundShadow(c, couple.figures[1], 0.35, 1.2);
   RenderFigures(c, couple, light);
 }

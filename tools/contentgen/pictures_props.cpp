@@ -2,9 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figure.h"
 #include "kit.h"
 #include "pictures.h"
-#include "sculpt.h"
+#include "props.h"
 
 namespace {
 
@@ -30,13 +31,15 @@ struct View {
 // A soft-edged mask at picture resolution, for cast shadows.
 struct ShadowMap {
   std::vector<double> value = std::vector<double>(size_t(kPictureWidth) * kPictureHeight, 0.0);
+  // A round spot at world point (cx, cy).
   void Disc(double cx, double cy, double radius) {
+    double column = ColumnOf(cx), across = radius * kPixelAspect;
     for (int y = std::max(0, int(cy - radius - 2));
          y <= std::min(kPictureHeight - 1, int(cy + radius + 2)); ++y)
-      for (int x = std::max(0, int(cx - radius - 2));
-           x <= std::min(kPictureWidth - 1, int(cx + radius + 2)); ++x) {
+      for (int x = std::max(0, int(column - across - 2));
+           x <= std::min(kPictureWidth - 1, int(column + across + 2)); ++x) {
         double& v = value[size_t(y) * kPictureWidth + x];
-        v = std::max(v, Coverage(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius));
+        v = std::max(v, Coverage(RoundLength(x + 0.5 - column, y + 0.5 - cy) - radius));
       }
   }
   // Box blur, so the shadow's edge is as soft as a broad light makes it.
@@ -205,105 +208,9 @@ void PaintTovan9(Canvas& c) {
   });
 }
 
-namespace {
-
-constexpr int kHandSkin = 0;
-constexpr int kHandSleeve = 1;
-constexpr int kHandKnuckle = 2;
-constexpr int kHandFinger = 10;  // + the finger, 0 the thumb to 4 the little finger
-constexpr int kHandNail = 20;    // + the finger
-
-struct Finger {
-  double baseX, baseY;  // the knuckle, in the hand's own frame (y toward the fingers)
-  double angle;         // lean from straight up, in radians, toward the little finger
-  double length, radius;
-};
-
-// The right hand seen from the back, held up: the thumb toward the picture's centre, the
-// fingers spread a little. Units are pixels before the hand's scale.
-constexpr Finger kFingers[5] = {
-    {-18, 21, -0.5, 16, 4.8},  // thumb, from the end of its own bone
-    {-10, 35, -0.17, 30, 4.5}, {-3, 37, -0.04, 33, 4.6},
-    {4.5, 36, 0.1, 31, 4.4},   {11, 32, 0.25, 24, 3.9},
-};
-
-// Places one hand: wrist at (wristX, wristY) on the picture, tipped by `lean` radians toward
-// the outside, `mirror` -1 for the left hand.
-struct HandFrame {
-  double wristX, wristY, lean, scale, mirror;
-  Vec3 At(double x, double y, double z) const {
-    double c = std::cos(lean), s = std::sin(lean);
-    double sx = (x * c + y * s) * scale, sy = (y * c - x * s) * scale;
-    return {wristX + mirror * sx, wristY - sy, z * scale};
-  }
-};
-
-void BuildHand(Sculpt& sculpt, const HandFrame& h) {
-  double k = h.scale;
-  // The sleeve has fallen back down the raised forearm; the forearm runs in under the hand.
-  sculpt.Sweep(h.At(1, -70, -4), h.At(0, -30, -4), 19 * k, 16 * k, kHandSleeve, 0, 1, 0.8, 0.3);
-  sculpt.Sweep(h.At(0, -36, -3), h.At(0, 4, -3), 10.5 * k, 9.5 * k, kHandSkin, 0, 1, 0.7);
-  // The back of the hand: a fan of flattened sweeps from the wrist to the line of the knuckles.
-  auto knuckleLine = [](double t) {
-    double at = t * 3;
-    int i = std::min(2, int(at));
-    const Finger &a = kFingers[1 + i], &b = kFingers[2 + i];
-    return Point{Mix(a.baseX, b.baseX, at - i), Mix(a.baseY, b.baseY, at - i)};
-  };
-  for (int i = 0; i <= 12; ++i) {
-    double t = i / 12.0;
-    Point top = knuckleLine(t);
-    sculpt.Sweep(h.At(Mix(-7, 7, t), 3, 0), h.At(top.x, top.y - 3, 0.8), 6.5 * k, 5.4 * k,
-                 kHandSkin, 0, 1, 0.65, 0.3);
-  }
-  // The ball of the thumb and its own bone, joining the hand low on its inner side.
-  sculpt.Sweep(h.At(-5, 5, 0), h.At(-13, 13, 0.5), 7 * k, 6.2 * k, kHandSkin, 0, 1, 0.5, 0.3);
-  sculpt.Sweep(h.At(-11, 9, 1), h.At(-18, 21, 1.8), 6 * k, 5.2 * k, kHandSkin, 0, 1, 0.9, 0.25);
-  for (int f = 0; f <= 4; ++f) {
-    const Finger& g = kFingers[f];
-    double dx = std::sin(g.angle), dy = std::cos(g.angle);
-    // The bones of the finger, each joint a little bent away from the viewer toward the light.
-    const int count = f == 0 ? 2 : 3;
-    const double bones[3] = {f == 0 ? 0.55 : 0.46, f == 0 ? 0.45 : 0.3, 0.24};
-    const double bend[3] = {-0.6, -1.6, -2.2};
-    double x = g.baseX, y = g.baseY, z = f == 0 ? 1.8 : -0.4, along = 0;
-    const int finger = sculpt.NewGroup();
-    struct Joint {
-      Vec3 at;
-      double radius, along;
-    };
-    std::vector<Joint> joints;
-    for (int b = 0; b < count; ++b) {
-      double nx = x + dx * g.length * bones[b], ny = y + dy * g.length * bones[b], nz = z + bend[b];
-      bool last = b == count - 1;
-      double r0 = g.radius * (1 - 0.08 * b), r1 = g.radius * (0.92 - 0.08 * b - (last ? 0.22 : 0));
-      sculpt.Sweep(h.At(x, y, z), h.At(nx, ny, nz), r0 * k, r1 * k, kHandFinger + f, along,
-                   along + bones[b], 1, 0.2, finger);
-      // The joint stands a little proud of the bones on either side: the knuckles.
-      joints.push_back(
-          {h.At(x, y, z + (b == 0 ? 0.9 : -0.3)), r0 * (b == 0 ? 0.95 : 1.0) * k, along});
-      if (last) {
-        // The nail lies on the back of the last bone, from half way to just short of the tip;
-        // the thumb's is turned toward the other hand.
-        double sideways = f == 0 ? -0.45 : 0;
-        Vec3 n0 =
-            h.At(Mix(x, nx, 0.38) + sideways * r0, Mix(y, ny, 0.38), Mix(z, nz, 0.38) + r0 * 0.55);
-        Vec3 n1 =
-            h.At(Mix(x, nx, 0.9) + sideways * r1, Mix(y, ny, 0.9), Mix(z, nz, 0.9) + r1 * 0.5);
-        sculpt.Sweep(n0, n1, r0 * 0.62 * k, r1 * 0.7 * k, kHandNail + f, 0, 1, 0.55, 0.15);
-      }
-      x = nx, y = ny, z = nz, along += bones[b];
-    }
-    // After the whole finger, which is one body, so that the finger does not swell at joints.
-    for (const Joint& j : joints) sculpt.Sphere(j.at, j.radius, kHandKnuckle, j.along);
-  }
-}
-
-}  // namespace
-
 void PaintHands(Canvas& c) {
-  // Two hands held up open toward the light, seen from the back: knuckles, nails, and the mark
-  // of the nail on the back of each hand.
+  // Two hands held up open toward the light, seen from behind him: the backs of the hands with
+  // their knuckles and nails, the mark of the nail in each, the sleeves fallen to the wrists.
   Paint(
       c,
       [](double x, double y) {
@@ -314,59 +221,26 @@ void PaintHands(Canvas& c) {
         return col;
       },
       2);
-  Sculpt hands(4, 1.2);
-  const HandFrame right{212, 170, 0.22, 1.5, 1}, left{108, 170, 0.22, 1.5, -1};
-  BuildHand(hands, right);
-  BuildHand(hands, left);
-  const Vec3 fill = NormaliseOrFacing({-0.55, -0.6, 0.58});  // a warm light from the upper left, in front
-  const Vec3 back = NormaliseOrFacing({0, -0.55, -0.85});    // the glow beyond the hands
-  const Vec3 toViewer{0, 0, 1};
-  auto wound = [&](double x, double y) {
-    double d = 1e9;
-    for (const HandFrame& h : {right, left}) {
-      Vec3 w = h.At(-1.5, 19, 0);
-      d = std::min(d, std::hypot(x - w.x, y - w.y));
-    }
-    return d;
-  };
-  hands.PaintOnto(
-      c,
-      [&](double x, double y, const SculptSample& s, double occlusion) {
-        Vec3 n = s.normal;
-        double front = Clamp01(Dot(n, fill));
-        // Light from behind wraps round the edges that face up and away, with the warm glow of
-        // light through skin.
-        double rim = Clamp01(Dot(n, back) + 0.35) * std::pow(1 - Clamp01(n.z), 1.2);
-        double nearGlow = Clamp01(Glow(x, y, 160, 34, 220) * 2.5);
-        if (s.part == kHandSleeve) {
-          double folds = 0.75 + 0.3 * std::sin(x / 2.6 + 3 * Fbm(x / 14, y / 30, 162, 3));
-          Rgb cloth = Mix(Hex(0x2a1a14), Hex(0xb89a78), Clamp01(front * 0.9 * folds));
-          return Screen(cloth * (1 - 0.7 * occlusion), Hex(0xffd0a0) * (0.6 * rim * nearGlow));
-        }
-        Rgb shadow = Hex(0x2a120c), mid = Hex(0x94583c), light = Hex(0xe8b08a);
-        double l = 0.06 + 0.92 * std::pow(front, 1.3);
-        if (s.part >= kHandNail) {
-          // Nails: paler and pinker than the skin, with a bright spot where they catch the light.
-          mid = Hex(0xa4705c), light = Hex(0xe8c0a8);
-          l += 0.08;
-        }
-        Rgb col = l < 0.5 ? Mix(shadow, mid, l * 2) : Mix(mid, light, (l - 0.5) * 2);
-        if (s.part >= kHandFinger && s.part < kHandNail) {
-          // Creases across the back of each finger joint.
-          for (double joint : {0.46, 0.76})
-            col = col * (1 - 0.15 * n.z * n.z * std::exp(-std::pow((s.along - joint) / 0.018, 2)));
-        }
-        if (s.part == kHandKnuckle) col = col * 1.08;
-        double w = wound(x, y);
-        if (w < 3.2)
-          col = Mix(col, Mix(Hex(0x4a0c0a), Hex(0x8a3a2a), Clamp01(w / 3.2)),
-                    Coverage(w - 2.2) * 0.85);
-        col = col * (1 - 0.75 * occlusion);
-        double specular =
-            std::pow(Clamp01(Dot(n, NormaliseOrFacing(fill + toViewer))), s.part >= kHandNail ? 30 : 12);
-        col = Screen(col, Hex(0xfff0dc) * ((s.part >= kHandNail ? 0.4 : 0.18) * specular));
-        return Screen(col, Mix(Hex(0xff9050), Hex(0xffe0a8), nearGlow) *
-                               (1.3 * rim * (0.35 + 0.65 * nearGlow)));
-      },
-      1.2);
+  // He stands so near that only his forearms and hands come into the picture; his head is
+  // just below its lower edge.
+  const double height = 700, wristRow = 166;
+  FigureLook look;
+  look.robe = Hex(0xb89a78);
+  look.skin = Hex(0xc88a64);
+  look.wounds = true;
+  look.seed = 161;
+  Pose pose = StandingPose();
+  double wristV = 1.1, footRow = wristRow + wristV * height;
+  PoseBothArms(pose, {0.12, 0.96, -0.03}, {0.075, wristV, -0.02}, {0.22, 1, -0.08}, {0, 0, 1},
+               HandShape::kOpen);
+  Lighting light;
+  light.toLight = {-0.55, -0.6, -0.58};  // a warm light from the upper left, in front
+  light.key = Hex(0xffd8b0) * 0.95;
+  light.sky = Hex(0x2a1a18);
+  light.ground = Hex(0x100806);
+  light.rim = Hex(0xffc080) * 1.4;  // the glow beyond the hands round their edges
+  light.rimFrom = {0, -1, 0};
+  light.shadows = 0.6;
+  light.contactShadow = 0;
+  DrawFigure(c, PlaceFigure(pose, 160, footRow, height, 3.14159265358979323846, look), light, 3);
 }

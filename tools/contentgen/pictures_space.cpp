@@ -52,7 +52,7 @@ void PaintPlanets(Canvas& c) {
   Planet giant{75, 78, 38, -0.9, -0.4, 0.5, 23, 1, Hex(0xffd9a0) * 0.5};
   const double tilt = -0.35, squash = 0.3;
   auto ring = [&](double x, double y, bool front) {
-    double dx = x - giant.cx, dy = y - giant.cy;
+    double dx = (x - giant.cx) / kPixelAspect, dy = y - giant.cy;
     double rx = dx * std::cos(tilt) + dy * std::sin(tilt), ry = -dx * std::sin(tilt) + dy * std::cos(tilt);
     if (front != (ry > 0)) return 0.0;
     double r = std::hypot(rx, ry / squash) / giant.radius;
@@ -71,8 +71,8 @@ void PaintPlanets(Canvas& c) {
   PaintOver(c, [&](double x, double y) { return ring(x, y, true) * 0.9; },
             [&](double x, double y) {
               Rgb col = ringColour(x, y);
-              double sx = x - giant.cx - 18, sy = y - giant.cy - 8;
-              return std::hypot(sx, sy) < giant.radius ? col * 0.25 : col;
+              double sx = x - giant.cx - 18 * kPixelAspect, sy = y - giant.cy - 8;
+              return RoundLength(sx, sy) < giant.radius ? col * 0.25 : col;
             },
             3);
   AddPlanet(c, {215, 120, 9, -1, -0.4, 0.4, 24, 2, Hex(0x606060) * 0.2});
@@ -93,7 +93,7 @@ void PaintPl2nets(Canvas& c) {
 void PaintEarth2s(Canvas& c) {
   Paint(c, [](double x, double y) { return SpaceBackground(x, y, 41, Hex(0x1a2a5a), Hex(0x2a1a4a)); });
   AddStars(c, 42, 0.01);
-  AddPlanet(c, {78, 62, 30, -1, -0.2, 0.35, 43, 0, Hex(0x6fa8ff)});
+  AddPlanet(c, {78, 62, 30, -1, -0.2, 0.75, 43, 0, Hex(0x6fa8ff)});
   // The moon's horizon: a gently curved, cratered grey ground lit from the left.
   PaintOver(
       c,
@@ -115,7 +115,7 @@ void PaintE2(Canvas& c) {
   // The first light: a swirling nebula around a bright birth of light. Its stars are set in the
   // grey ramp, so they already shine while the show holds the picture's colours at black.
   Paint(c, [](double x, double y) {
-    double dx = x - 165, dy = y - 88;
+    double dx = (x - 165) / kPixelAspect, dy = y - 88;
     double r = std::hypot(dx, dy), a = std::atan2(dy, dx);
     double swirl = Fbm(std::cos(a + r / 60) * r / 40 + 10, std::sin(a + r / 60) * r / 40 + 10, 51, 6);
     double dust = Fbm(x / 30, y / 30, 52, 5);
@@ -138,11 +138,12 @@ void PaintE3(Canvas& c) {
   // The finished earth from orbit, the sun rising over its rim.
   Paint(c, [](double x, double y) { return SpaceBackground(x, y, 61, Hex(0x1a2a6a), Hex(0x102040)); });
   AddStars(c, 62, 0.008);
-  Planet earth{150, 470, 345, 0.5, -1, 0.35, 63, 0, Hex(0x7ab8ff)};
+  // Turned so the rim we see is the temperate middle of the globe, not the polar ice.
+  Planet earth{150, 470, 345, 0.5, -1, 0.35, 63, 0, Hex(0x7ab8ff), -1.15};
   AddPlanet(c, earth);
   for (int y = 0; y < c.height; ++y)
     for (int x = 0; x < c.width; ++x) {
-      double d = std::hypot(x - earth.cx, y - earth.cy) - earth.radius;
+      double d = RoundLength(x - earth.cx, y - earth.cy) - earth.radius;
       double airglow = std::exp(-std::fabs(d) / 6.0) * 0.9;
       Rgb p = Screen(c.At(x, y), Hex(0x5aa0ff) * airglow);
       p = Screen(p, Hex(0xfff0c8) * (1.3 * Glow(x, y, 238, 128, 46)));

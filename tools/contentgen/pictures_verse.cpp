@@ -17,7 +17,7 @@ struct VerseStyle {
 };
 
 Rgb VerseBackground(const VerseStyle& s, double x, double y) {
-  double r = std::hypot((x - s.glowX) / 1.4, y - s.glowY);
+  double r = RoundLength((x - s.glowX) / 1.4, y - s.glowY);
   Rgb col = Gradient({{0, Hex(s.light) * 0.55}, {0.35, Hex(s.mid)}, {1, Hex(s.deep)}}, r / 170);
   double texture = Fbm(x / 50, y / 35, s.seed, 6);
   col = col * (0.8 + 0.35 * texture);
@@ -28,7 +28,7 @@ Rgb VerseBackground(const VerseStyle& s, double x, double y) {
       for (int i = 0; i < 14; ++i) {
         double bx = HashUnit(i, 0, s.seed) * 320, by = HashUnit(i, 1, s.seed) * 179;
         double br = 8 + 18 * HashUnit(i, 2, s.seed);
-        double disc = Coverage((std::hypot(x - bx, y - by) - br) / 2.5);
+        double disc = Coverage((RoundLength(x - bx, y - by) - br) / 2.5);
         col = Screen(col, Hex(s.gold) * (0.22 * disc * (0.6 + 0.4 * HashUnit(i, 3, s.seed))));
       }
       break;

@@ -1,15 +1,45 @@
-// Small solid objects modelled as unions of spheres: branches, thorns, fingers and cloth are
-// swept spheres, drawn through a depth buffer at several samples per pixel, so that where two
-// parts meet the nearer surface wins and each sample knows its surface normal for shading.
+// The modeller for crosses and props. A cross is one CrossShape, drawn as two squared timbers in
+// a scene of figures (lit and shadowed with them) or, small and flat, as its outline. Other
+// solid props (the crown of thorns, the hands held up) are unions of spheres: branches, thorns
+// and fingers are swept spheres, drawn through a depth buffer at several samples per pixel, so
+// that where two parts meet the nearer surface wins and each sample knows its normal.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "canvas.h"
 #include "vec3.h"
 
-// Screen space: x right and y down in picture pixels, z toward the viewer.
+// A Latin cross standing upright: its column (a picture column), the rows of its top, its foot
+// and the middle of its crossbeam, the crossbeam's half-length and the timbers' thickness, all
+// in pixels as seen on screen.
+struct CrossShape {
+  double x, top, foot, beamRow, halfArm, thickness;
+};
+
+// Signed distance to the cross's outline on the picture (negative inside), for a cross too small
+// or too flat to model: a glyph, a silhouette on the far hills.
+double CrossOutline(const CrossShape& cross, double x, double y);
+
+// A squared timber from a to b, with half its width across `side` and half its depth, in world
+// units (see WorldX).
+struct Beam {
+  Vec3 a, b, side;
+  double halfWidth, halfDepth;
+};
+double BeamDistance(const Beam& beam, Vec3 p);
+// The cross's two timbers at depth z, turned `turn` radians about the upright (positive shows
+// the right-hand side faces), the crossbeam fixed on the upright's front.
+std::vector<Beam> CrossBeams(const CrossShape& cross, double z = 0, double turn = 0.35);
+
+// Rough wood texture light factor, around 1.
+double WoodGrain(double x, double y, uint32_t seed);
+// An olive-like tree: coverage 0..1 (trunk and a ragged canopy).
+double TreeCoverage(double x, double y, double baseX, double baseY, double size, uint32_t seed);
+
+// World space: x right (the picture's columns through WorldX), y down in rows, z toward the viewer.
 struct SculptSample {
   double z;
   Vec3 normal;

@@ -1,7 +1,53 @@
-#include "sculpt.h"
+#include "props.h"
 
 #include <algorithm>
 #include <cmath>
+
+double CrossOutline(const CrossShape& c, double x, double y) {
+  double upright = BoxDistance(x, y, c.x - c.thickness / 2, c.top, c.x + c.thickness / 2, c.foot);
+  double beam = BoxDistance(x, y, c.x - c.halfArm, c.beamRow - c.thickness * 0.45, c.x + c.halfArm,
+                            c.beamRow + c.thickness * 0.45);
+  return std::min(upright, beam);
+}
+
+double BeamDistance(const Beam& beam, Vec3 p) {
+  Vec3 axis = beam.b - beam.a;
+  double len = Length(axis);
+  Vec3 ax = axis * (1 / len);
+  Vec3 side = Normalise(beam.side - ax * Dot(beam.side, ax));
+  Vec3 up = Cross(ax, side);
+  Vec3 q = p - (beam.a + beam.b) * 0.5;
+  double x = std::fabs(Dot(q, ax)) - len / 2, y = std::fabs(Dot(q, side)) - beam.halfWidth,
+         z = std::fabs(Dot(q, up)) - beam.halfDepth;
+  double outside = Length(Vec3{std::max(x, 0.0), std::max(y, 0.0), std::max(z, 0.0)});
+  return outside + std::min(std::max({x, y, z}), 0.0) - 0.4;
+}
+
+std::vector<Beam> CrossBeams(const CrossShape& c, double z, double turn) {
+  // Pixels across become world units through WorldX; the timbers are square in section, and
+  // the arms are as long on screen as the shape says, however the cross is turned.
+  Vec3 across{std::cos(turn), 0, std::sin(turn)}, toward{std::sin(turn), 0, -std::cos(turn)};
+  double x = WorldX(c.x), half = c.thickness / 2 / kPixelAspect;
+  double arm = c.halfArm / kPixelAspect / std::cos(turn);
+  Vec3 crossing = Vec3{x, c.beamRow, z} + toward * (half * 1.9);
+  return {{{x, c.foot, z}, {x, c.top, z}, across, half, half},
+          {crossing - across * arm, crossing + across * arm, {0, 1, 0}, c.thickness * 0.45, half}};
+}
+
+double WoodGrain(double x, double y, uint32_t seed) {
+  double n = Fbm(x * 0.6, y * 0.08, seed, 4);
+  return 0.75 + 0.35 * (0.5 + 0.5 * std::sin(x * 1.7 + n * 9));
+}
+
+double TreeCoverage(double x, double y, double baseX, double baseY, double size, uint32_t seed) {
+  double trunk = CapsuleDistance(x, y, {baseX, baseY}, {baseX + size * 0.08, baseY - size * 0.55},
+                                 size * 0.05 * (1 + 0.6 * Clamp01((y - baseY + size * 0.3) / (size * 0.3))));
+  double cx = baseX + size * 0.05, cy = baseY - size * 0.72;
+  double r = RoundLength((x - cx) / 1.35, (y - cy));
+  double ragged = Fbm(x / (size * 0.12), y / (size * 0.12), seed, 5);
+  double canopy = r - size * (0.28 + 0.3 * ragged);
+  return std::max(Coverage(trunk), Coverage(canopy * 1.5) * SmoothStep(0.32, 0.42, ragged + 0.12));
+}
 
 Sculpt::Sculpt(int samplesPerPixel, double join)
     : samples(samplesPerPixel),
@@ -13,13 +59,13 @@ Sculpt::Sculpt(int samplesPerPixel, double join)
 void Sculpt::Stamp(Vec3 centre, double radius, int part, double along, double bulge, int group) {
   if (radius <= 0) return;
   double k = samples;
-  int x0 = std::max(0, int(std::floor((centre.x - radius) * k)));
-  int x1 = std::min(width - 1, int(std::ceil((centre.x + radius) * k)));
+  int x0 = std::max(0, int(std::floor(ColumnOf(centre.x - radius) * k)));
+  int x1 = std::min(width - 1, int(std::ceil(ColumnOf(centre.x + radius) * k)));
   int y0 = std::max(0, int(std::floor((centre.y - radius) * k)));
   int y1 = std::min(height - 1, int(std::ceil((centre.y + radius) * k)));
   for (int sy = y0; sy <= y1; ++sy)
     for (int sx = x0; sx <= x1; ++sx) {
-      double dx = (sx + 0.5) / k - centre.x, dy = (sy + 0.5) / k - centre.y;
+      double dx = WorldX((sx + 0.5) / k) - centre.x, dy = (sy + 0.5) / k - centre.y;
       double rr = radius * radius - dx * dx - dy * dy;
       if (rr < 0) continue;
       double dz = std::sqrt(rr);
@@ -83,7 +129,7 @@ Vec3 Sculpt::NormalAt(int sx, int sy) const {
          d = Surface(sx, sy + 1);
   // At the outline the slope cannot be measured across; the part's own normal serves.
   if (l == kEmpty || r == kEmpty || u == kEmpty || d == kEmpty) return here->normal;
-  double gx = (r - l) * samples / 2, gy = (d - u) * samples / 2;
+  double gx = (r - l) * samples * kPixelAspect / 2, gy = (d - u) * samples / 2;
   return NormaliseOrFacing({-gx, -gy, 1});
 }
 
