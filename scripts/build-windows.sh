@@ -137,11 +137,15 @@ package() {
   find "$out/host/content" -maxdepth 1 -type f ! -name '.*' -exec cp {} "$out/dist/" \;
   sed 's/$/\r/' packaging/windows/README.txt >"$out/dist/README.txt"
   local file
+  local file headers
   for file in "$out"/dist/*.exe; do
-    if x86_64-w64-mingw32-objdump -p "$file" | grep 'DLL Name' |
+    headers=$(x86_64-w64-mingw32-objdump -p "$file")
+    grep -q '^Magic.*(PE32+)' <<<"$headers" ||
+      { echo "build-windows: $(basename "$file") is not a 64-bit (PE32+) program" >&2; exit 1; }
+    if grep 'DLL Name' <<<"$headers" |
         grep -viqE 'DLL Name: (kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|imm32|setupapi|version|winmm|msvcrt|rpcrt4)\.dll'; then
       echo "build-windows: $(basename "$file") needs a DLL that Windows does not bring:" >&2
-      x86_64-w64-mingw32-objdump -p "$file" | grep 'DLL Name' >&2
+      grep 'DLL Name' <<<"$headers" >&2
       exit 1
     fi
   done
