@@ -1,8 +1,10 @@
-// `show` in the page. The page passes the command line: the show's own switches ("/M", "/F");
-// or "--warm-up", which loads and renders a little of the song once, so that the browser has
-// compiled that code well before a run needs it; or "--trace N", which runs the show on the
-// headless backend's virtual clock as `capture /M /F --trace` does and hands the first N trace
-// lines to the page. The content lies in /show.
+// `show` in the page. The page passes the command line: the show's own switches ("/M", "/F"),
+// after "--start-at N" for a run that starts at ShowTime N (a seek); or "--warm-up", which hands
+// the page the show's length and chapters and renders a little of the song once, so that the
+// browser has compiled that code well before a run needs it; or "--trace N", which runs the show
+// on the headless backend's virtual clock as `capture /M /F --trace` does and hands the first N
+// trace lines to the page. The content lies in /show. While a run goes on, the page asks it for the
+// frame on screen, the clock and the words through the exported routines below.
 #include <emscripten.h>
 #include <unistd.h>
 
@@ -12,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "content/content.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"
@@ -24,6 +28,22 @@ namespace {
 // clang-format off
 EM_JS(void, PageTraceDone, (const char* text, int length), {
   if (Module.page) Module.page.traceDone(UTF8ToString(text, length));
+});
+EM_JS(void, PageShowFacts, (double seconds, const char* chapters, int length), {
+  if (Module.page) Module.page.showFacts(seconds, JSON.parse(UTF8ToString(chapters, length)));
+});
+EM_JS(void, PageTakeFrame, (int32_t showTime, uint32_t pageCrc, uint32_t dacCrc,
+                            const char* lyric, int length), {
+  if (Module.page) Module.page.takeFrame({showTime, page0Crc: pageCrc >>> 0, dacCrc: dacCrc >>> 0,
+                                          lyric: UTF8ToString(lyric, length)});
+});
+EM_JS(void, PageTakeWords, (const char* lyric, int lyricLength, const char* caption,
+                            int captionLength), {
+  if (Module.page) Module.page.takeWords(UTF8ToString(lyric, lyricLength),
+                                         UTF8ToString(caption, captionLength));
+});
+EM_JS(void, PageTakeTraceLine, (const char* line, int length), {
+  if (Module.page) Module.page.takeTraceLine(UTF8ToString(line, length));
 });
 // clang-format on
 
@@ -73,8 +93,29 @@ void HandOverTrace() { PageTraceDone(trace.lines.data(), static_cast<int>(trace.
   RunShow();
 }
 
-// A second of the song through the player, thrown away.
+// The lyric line the strip shows now, "" before the first.
+std::string_view LyricNow() {
+  const uint8_t index = LyricIndex();
+  return index == 0 || index > kLyricLineCount ? std::string_view{} : kLyricLines[index];
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) out += c;
+  }
+  out += '"';
+}
+
+// The show's length and its chapters for the page's seek bar; then a second of the song through
+// the player, thrown away.
 int WarmUp() {
+  std::string chapters = "[{\"t\":0,\"title\":";
+  AppendJsonString(chapters, "Title");
+  chapters += "}]";
+  PageShowFacts(TimelineCue(kTimelineSteps) / 100.0, chapters.data(),
+                static_cast<int>(chapters.size()));
   std::string error;
   OfflineRender* render = OpenOfflineRender("KORVANE.MOD", 44100, 2, 16, &error);
   if (render == nullptr) return 0;
@@ -84,7 +125,53 @@ int WarmUp() {
   return 0;
 }
 
+// A run that starts at ShowTime startAt, with the show's own command line after the two words.
+[[noreturn]] void RunFrom(int32_t startAt, int argc, char** argv) {
+  platform::BrowserOptions options;
+  options.startAt = startAt;
+  options.songAt = [](int64_t showMicros) {
+    SoundSetSongPosition(static_cast<double>(showMicros) / 1e6);
+  };
+  platform::StartBrowserBackend(std::move(options));
+  ShowMain(argc, argv);
+}
+
 }  // namespace
+
+// The frame the page shows, with the CRCs of the trace, handed to Module.page.takeFrame.
+extern "C" EMSCRIPTEN_KEEPALIVE void PictureShowFrame() {
+  const platform::Frame* frame = platform::ShownFrame();
+  const std::string_view lyric = LyricNow();
+  if (frame == nullptr) {
+    PageTakeFrame(0, Crc32(nullptr, 0), Crc32(nullptr, 0), lyric.data(),
+                  static_cast<int>(lyric.size()));
+    return;
+  }
+  PageTakeFrame(frame->showTime, Crc32(frame->page0, platform::kScreenBytes),
+                Crc32(frame->dac, 768), lyric.data(), static_cast<int>(lyric.size()));
+}
+
+// The show's clock, in seconds since ShowTime 0.
+extern "C" EMSCRIPTEN_KEEPALIVE double PictureShowClock() {
+  return static_cast<double>(platform::ShowClockMicros()) / 1e6;
+}
+
+// The lyric line and the verse caption on screen, handed to Module.page.takeWords.
+extern "C" EMSCRIPTEN_KEEPALIVE void PictureShowWords() {
+  const std::string_view lyric = LyricNow();
+  const std::string_view caption;
+  PageTakeWords(lyric.data(), static_cast<int>(lyric.size()), caption.data(),
+                static_cast<int>(caption.size()));
+}
+
+// The trace line of the frame just made, as capture writes it, for Module.page.takeTraceLine.
+extern "C" EMSCRIPTEN_KEEPALIVE void PictureShowTraceLine(uint32_t tick, int32_t showTime) {
+  char line[64];
+  const int length = std::snprintf(line, sizeof line, "%u %d %08x %08x", tick, showTime,
+                                   Crc32(platform::ScreenMemory(), platform::kScreenBytes),
+                                   Crc32(platform::DacEntries(), 768));
+  PageTakeTraceLine(line, length);
+}
 
 int main(int argc, char** argv) {
   if (chdir("/show") != 0) std::perror("show: /show");
@@ -92,10 +179,11 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--trace") == 0) {
     RunTrace(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
   }
-  std::string error;
-  if (!platform::StartWindowBackend(&error)) {
-    std::fprintf(stderr, "show: %s\n", error.c_str());
-    return 1;
+  if (argc >= 3 && std::strcmp(argv[1], "--start-at") == 0) {
+    const long startAt = std::strtol(argv[2], nullptr, 10);
+    argv[2] = argv[0];  // the show sees its own name, then its switches
+    RunFrom(static_cast<int32_t>(startAt < 0 ? 0 : startAt > 8640000 ? 8640000 : startAt),
+            argc - 2, argv + 2);
   }
-  ShowMain(argc, argv);
+  RunFrom(0, argc, argv);
 }
