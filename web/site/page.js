@@ -804,7 +804,7 @@
     const playing = !player.paused && state === 'running';
     $('ctl-play').textContent = playing ? '❚❚' : '▶';
     $('ctl-play').setAttribute('aria-label', playing ? 'Pause (K)' : 'Play (K)');
-    $('ctl-mute').textContent = player.muted || player.volume === 0 ? '🔇' : '🔊';
+    $('ctl-mute').textContent = player.muted ? 'Unmute' : 'Mute';
     $('ctl-mute').setAttribute('aria-label', player.muted ? 'Unmute (M)' : 'Mute (M)');
     $('volume').value = String(player.muted ? 0 : player.volume);
     $('ctl-captions').setAttribute('aria-pressed', String(player.captions));
