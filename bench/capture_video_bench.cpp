@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "images.h"
-#include "yuv.h"
+#include "capture/images.h"
+#include "capture/yuv.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The trace's side of a frame: the CRC-32 of page 0 and of the DAC, zlib's against ours, and a
-// whole trace line with and without a change of the screen.
+// The trace's side of a frame: the CRC-32 of page 0 and of the DAC, zlib's against ours (native
+// and sliced), and a whole trace line with and without a change of the screen.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "trace.h"
+#include "trace/testing.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -28,14 +29,23 @@ BENCHMARK(BM_PageCrcZlib);
 
 void BM_PageCrc(benchmark::State& state) {
   const std::vector<uint8_t> page = Page();
-  for (auto _ : state) benchmark::DoNotOptimize(Crc32(page.data(), platform::kScreenBytes));
+  for (auto _ : state) benchmark::DoNotOptimize(Crc32({page.data(), platform::kScreenBytes}));
   state.SetBytesProcessed(state.iterations() * platform::kScreenBytes);
 }
 BENCHMARK(BM_PageCrc);
 
+// The browser build's form, timed natively.
+void BM_PageCrcSliced(benchmark::State& state) {
+  const std::vector<uint8_t> page = Page();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(SlicedCrc32({page.data(), platform::kScreenBytes}));
+  state.SetBytesProcessed(state.iterations() * platform::kScreenBytes);
+}
+BENCHMARK(BM_PageCrcSliced);
+
 void BM_DacCrc(benchmark::State& state) {
   const std::vector<uint8_t> page = Page();
-  for (auto _ : state) benchmark::DoNotOptimize(Crc32(page.data(), 768));
+  for (auto _ : state) benchmark::DoNotOptimize(Crc32({page.data(), 768}));
   state.SetBytesProcessed(state.iterations() * 768);
 }
 BENCHMARK(BM_DacCrc);

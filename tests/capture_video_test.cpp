@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "images.h"
+#include "capture/images.h"
 #include "platform/platform.h"
 #include "show/show.h"
 #include "support/content.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/program_state.h"
-#include "yuv.h"
+#include "capture/yuv.h"
 
 namespace {
 
@@ -158,9 +158,10 @@ std::vector<uint8_t> SingleStream(int fps, int32_t until, int width, int height)
 }
 
 // A stand-in ffmpeg keeps each segment's raw frames and the raw audio, and joins the segments of
-// the list in its order by plain concatenation, noting the audio's size beside it.
+// the list in its order by plain concatenation, noting the audio's size beside it. Its file names
+// come with the "file:" that keeps them from reading as protocols.
 constexpr char kJoiningFfmpeg[] = R"(#!/bin/bash
-args=("$@"); out=${args[-1]}; inputs=()
+args=("${@#file:}"); out=${args[-1]}; inputs=()
 for ((i = 0; i < ${#args[@]}; i++)); do [ "${args[i]}" = -i ] && inputs+=("${args[i+1]}"); done
 case " $* " in
   *" concat "*)

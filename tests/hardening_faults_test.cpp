@@ -397,11 +397,13 @@ TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
     const fs::path trace = directory.path / "run.trace";
     const pid_t pid = Spawn({Program("capture"), "--trace", trace.string(), "--quiet"}, {},
                             directory.path, directory.path / "errors.txt");
-    // The signal arrives once the first frames are written, well before the show's end.
+    // The signal arrives once the first frames are written (under the run's temporary name until
+    // the trace is whole), well before the show's end.
+    const fs::path partial = directory.path / (".capture-" + std::to_string(pid) + ".trace");
     int status = 0;
     bool ended = false;
-    while (!(ended = WaitForExit(pid, &status, 0ms)) &&
-           (!fs::exists(trace) || fs::file_size(trace) == 0)) {
+    std::error_code code;
+    while (!(ended = WaitForExit(pid, &status, 0ms)) && fs::file_size(partial, code) == 0) {
       std::this_thread::sleep_for(1ms);
     }
     ASSERT_FALSE(ended) << "the run ended before the signal";
@@ -420,6 +422,7 @@ TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
     EXPECT_EQ(dacCrc.size(), 8u);
     EXPECT_LT(std::stoi(showTime), 36000) << "the run was not cut short";
     EXPECT_EQ(ReadBytes(directory.path / "MIDAS.CFG"), kAutomaticConfig);
+    EXPECT_FALSE(fs::exists(partial));
   }
 }
 

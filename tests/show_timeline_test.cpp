@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "content/content.h"
 #include "effects/effects.h"
 #include "graphics/graphics.h"
 #include "pacing/pacing.h"
@@ -18,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/testing.h"
 #include "show/show.h"
+#include "show/words.h"
 #include "soundsystem/soundsystem.h"
 #include "support/files.h"
 #include "support/program_state.h"
@@ -28,6 +31,8 @@ struct FrameRecord {
   uint32_t tick;
   int32_t showTime;
   bool dacBlack;
+  std::string_view lyric;    // LyricOnScreen at the frame
+  std::string_view caption;  // CaptionOnScreen at the frame
 };
 
 struct CallRecord {
@@ -56,7 +61,7 @@ ShowRun RunShowOnce(bool retrace, std::vector<platform::ScriptedKey> keys = {},
   options.frameHook = [&run](const platform::Frame& frame) {
     bool black = true;
     for (int i = 0; i < 768; ++i) black = black && frame.dac[i] == 0;
-    run.frames.push_back({frame.tick, frame.showTime, black});
+    run.frames.push_back({frame.tick, frame.showTime, black, LyricOnScreen(), CaptionOnScreen()});
   };
   StartHeadlessTest(std::move(options));
   SetTimelineHook([&run](int step, const std::string& call) {
@@ -185,6 +190,60 @@ TEST(ShowTimelineTest, EscapeInStepOneEndsAtTheWaitAfterTheZoomIn) {
   const uint32_t stepStart = run.calls[0].tick;
   EXPECT_GT(run.frames.size() - stepStart, 10u);
   EXPECT_EQ(run.frames.back().showTime, full.frames[run.frames.size() - 1].showTime);
+}
+
+}  // namespace
+
+namespace {
+
+// The runs of frames that show one value, in order: value, first and last ShowTime.
+struct Shown {
+  std::string_view text;
+  int32_t from, to;
+};
+std::vector<Shown> RunsOf(const ShowRun& run, std::string_view FrameRecord::*field) {
+  std::vector<Shown> runs;
+  for (const FrameRecord& frame : run.frames) {
+    const std::string_view text = frame.*field;
+    if (!runs.empty() && runs.back().text == text)
+      runs.back().to = frame.showTime;
+    else
+      runs.push_back({text, frame.showTime, frame.showTime});
+  }
+  return runs;
+}
+
+// Each caption comes on screen once, at its chapter's moment, and stays a while; the chapters
+// are the title and then the captions in the order the show draws them.
+TEST(ShowTimelineTest, CaptionsOnScreenMatchTheChapters) {
+  const std::span<const Chapter> chapters = ShowChapters();
+  ASSERT_EQ(chapters.size(), 11u);
+  EXPECT_EQ(chapters[0].showTime, 0);
+  EXPECT_EQ(chapters[0].title, "TOLVERANE KESTRIN VOLDAN");
+  EXPECT_EQ(chapters[4].title, "FOR ALL HAVE SINNED AND FALLEN SHORT OF THE GLORY OF GOD");
+  std::vector<Shown> captions;
+  for (const Shown& shown : RunsOf(RetraceRun(), &FrameRecord::caption))
+    if (!shown.text.empty()) captions.push_back(shown);
+  ASSERT_EQ(captions.size(), chapters.size() - 1);
+  for (size_t i = 0; i < captions.size(); ++i) {
+    SCOPED_TRACE(captions[i].text);
+    EXPECT_EQ(captions[i].text, chapters[i + 1].title);
+    EXPECT_GE(captions[i].from, chapters[i + 1].showTime);
+    EXPECT_LE(captions[i].from, chapters[i + 1].showTime + 10);
+    EXPECT_GE(captions[i].to - captions[i].from, 150) << "on screen to " << captions[i].to;
+  }
+}
+
+// The lyric on screen goes through lines 1 to 89 in order, each once, the last to the end.
+TEST(ShowTimelineTest, LyricOnScreenFollowsTheLyricStep) {
+  const std::vector<Shown> lyrics = RunsOf(RetraceRun(), &FrameRecord::lyric);
+  ASSERT_EQ(lyrics.size(), size_t{kLyricLineCount} + 1);
+  EXPECT_EQ(lyrics[0].text, "");
+  for (int line = 1; line <= kLyricLineCount; ++line)
+    EXPECT_EQ(lyrics[static_cast<size_t>(line)].text, kLyricLines[line]) << "line " << line;
+  // A line cued by the clock comes after its cue, never at it.
+  for (int line = 5; line <= kLyricLineCount; ++line)
+    EXPECT_GT(lyrics[static_cast<size_t>(line)].from, kLyricCueTimes[line]) << "line " << line;
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ add_subdirectory(src/effects)
 add_subdirectory(src/soundsystem)
 add_subdirectory(src/music)
 add_subdirectory(src/show)
+add_subdirectory(src/trace)
 
 # The files of the show itself, as `show` finds them in its directory; nothing else of the
 # content directory (stills, traces) is bundled. "MIDAS.CFG" is always the default one, every

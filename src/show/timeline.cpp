@@ -354,8 +354,9 @@ void MakeCall(int, const std::monostate&) {}
 
 void RunTimeline() {
   for (const Step& step : kTimeline) {
-    for (const AnyCall& call : step.calls) {
-      std::visit([&step](const auto& c) { MakeCall(step.number, c); }, call);
+    for (int call = 0; call < kMaxCalls; ++call) {
+      show_detail::BeforeTimelineCall(step.number, call);
+      std::visit([&step](const auto& c) { MakeCall(step.number, c); }, step.calls[call]);
     }
     if (const TimelineHook& hook = show_detail::State().timelineHook) {
       hook(step.number, "WaitUntil(" + std::to_string(step.cue) + ")");

@@ -5,24 +5,10 @@
 #include "effects/effects.h"
 #include "graphics/graphics.h"
 #include "show/show.h"
-
-namespace {
-
-struct TitleWord {
-  std::string_view text;
-  uint8_t top;
-};
-
-constexpr TitleWord kTitleWords[] = {
-    {"TOLVERANE", 20},
-    {"KESTRIN", 50},
-    {"VOLDAN", 80},
-};
-
-}  // namespace
+#include "show/show_internal.h"
 
 void TitleScreen() {
-  for (const TitleWord& word : kTitleWords) {
+  for (const show_detail::TitleWord& word : show_detail::kTitleWords) {
     const int16_t width = TextWidth(word.text, 1);
     DrawText(static_cast<int16_t>(155 - width / 2), word.top, word.text, 1, 0);
   }

@@ -1,10 +1,10 @@
-#include "options.h"
+#include "capture/options.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
-#include "video.h"
+#include "capture/ffmpeg.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ bool ParseSwitch(std::string_view arg, CaptureOptions* options) {
 bool TakesValue(std::string_view arg) {
   constexpr std::string_view kValueOptions[] = {"--trace", "--png-at", "--out",  "--scale",
                                                 "--contact-sheet", "--video", "--fps", "--keys",
-                                                "--start", "--until", "--jobs"};
+                                                "--start", "--until", "--jobs", "--subtitles"};
   for (std::string_view option : kValueOptions)
     if (arg == option) return true;
   return false;
@@ -137,6 +137,8 @@ bool ParseValue(std::string_view arg, std::string_view value, CaptureOptions* op
     options->contactSheetPath = value;
   else if (arg == "--video")
     options->videoPath = value;
+  else if (arg == "--subtitles")
+    options->subtitlesPath = value;
   else if (arg == "--png-at")
     ok = ParseTimes(value, &options->pngTimes);
   else if (arg == "--keys")
@@ -223,7 +225,10 @@ Outputs (any number of them in one run):
   --video FILE           a video made by ffmpeg, the container from the name: .mp4, .mkv or
                          .mov with H.264 and AAC, .webm with VP9 and Opus (the song rendered
                          offline from "KORVANE.MOD" at the rate and mode of "MIDAS.CFG", else
-                         44100 Hz stereo); the same bytes whatever --jobs and the machine
+                         44100 Hz stereo); the same bytes whatever --jobs and the machine.
+                         It carries the words on screen (the lyric line and the verse caption)
+                         as a subtitle track, and the title and each verse as chapters
+  --subtitles FILE       the words on screen as WebVTT, one cue for each change of them
 
 Picture size and timing:
   --scale N              enlarge by N (1..16), nearest-neighbour; PNGs default to 1

@@ -1,10 +1,12 @@
-#include "images.h"
+#include "capture/images.h"
 
 #include <png.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+
+#include "capture/output_file.h"
 
 namespace {
 
@@ -140,31 +142,26 @@ void Paste(RgbImage* target, const RgbImage& source, int x, int y) {
   }
 }
 
-bool WritePng(const std::string& path, const RgbImage& image, std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
+bool WritePngFile(const std::string& path, std::string_view role, const RgbImage& image,
+                  std::string* error) {
+  OutputFile file;
+  if (!file.Open(path, role, error)) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+    // libpng's own writes end here too when the file system refuses them.
+    file.WriteFailed();
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    *error = "cannot encode " + path;
-    return false;
+    return file.Commit(error);
   }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_init_io(png, file.Stream());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+               static_cast<png_uint_32>(image.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y)
-    png_write_row(png, &image.pixels[static_cast<size_t>(y) * image.width * 3]);
+    png_write_row(png, &image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) * 3]);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) {
-    *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  return file.Commit(error);
 }

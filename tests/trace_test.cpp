@@ -1,5 +1,6 @@
-// capture's trace: its CRC-32 against zlib's, its line format, the reuse of a CRC for what did not
-// change, and the trace of the whole show from `capture` itself against the golden trace.
+// The trace: both CRC-32 routines (the native one and the browser build's sliced one) against
+// zlib's, the line format, the reuse of a CRC for what did not change, and the trace of the whole
+// show from `capture` itself against the golden trace.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -7,13 +8,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "support/files.h"
 #include "support/processes.h"
-#include "trace.h"
+#include "trace/testing.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -21,31 +24,43 @@ uint32_t ZlibCrc(const uint8_t* bytes, size_t count) {
   return static_cast<uint32_t>(crc32(0L, bytes, static_cast<uInt>(count)));
 }
 
+struct CrcRoutine {
+  const char* name;
+  uint32_t (*crc)(std::span<const uint8_t>);
+};
+constexpr CrcRoutine kCrcRoutines[] = {{"Crc32", Crc32}, {"SlicedCrc32", SlicedCrc32}};
+
 // Every length around the 16-, 64- and 256-byte steps of the folding, and the two sizes the trace
 // uses, at offsets that leave the data unaligned.
-TEST(CaptureTrace, Crc32_IsZlibsForEveryLengthAndAlignment) {
+TEST(Trace, Crc32_IsZlibsForEveryLengthAndAlignment) {
   std::vector<uint8_t> bytes(platform::kPageBytes + 64);
   std::mt19937 random(16);
   for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 1100; ++n) lengths.push_back(n);
   for (size_t n : {4095u, 4096u, 4097u, 63999u, 64000u, 64001u, 65520u}) lengths.push_back(n);
-  for (size_t offset : {0u, 1u, 7u, 16u, 63u}) {
-    for (size_t length : lengths) {
-      ASSERT_EQ(Crc32(bytes.data() + offset, length), ZlibCrc(bytes.data() + offset, length))
-          << "length " << length << " at offset " << offset;
+  for (const CrcRoutine& routine : kCrcRoutines) {
+    for (size_t offset : {0u, 1u, 7u, 16u, 63u}) {
+      for (size_t length : lengths) {
+        ASSERT_EQ(routine.crc({bytes.data() + offset, length}),
+                  ZlibCrc(bytes.data() + offset, length))
+            << routine.name << ", length " << length << " at offset " << offset;
+      }
     }
   }
 }
 
-TEST(CaptureTrace, Crc32_IsZlibsForUniformPages) {
-  for (int value : {0x00, 0x01, 0x80, 0xff}) {
-    const std::vector<uint8_t> page(platform::kScreenBytes, static_cast<uint8_t>(value));
-    EXPECT_EQ(Crc32(page.data(), page.size()), ZlibCrc(page.data(), page.size())) << value;
+TEST(Trace, Crc32_IsZlibsForUniformPages) {
+  for (const CrcRoutine& routine : kCrcRoutines) {
+    for (int value : {0x00, 0x01, 0x80, 0xff}) {
+      const std::vector<uint8_t> page(platform::kScreenBytes, static_cast<uint8_t>(value));
+      EXPECT_EQ(routine.crc(page), ZlibCrc(page.data(), page.size()))
+          << routine.name << ", every byte " << value;
+    }
   }
 }
 
-TEST(CaptureTrace, FormatTraceLine_IsDecimalsThenTwoEightDigitHexes) {
+TEST(Trace, FormatTraceLine_IsDecimalsThenTwoEightDigitHexes) {
   struct Case {
     uint32_t tick;
     int32_t showTime;
@@ -76,7 +91,7 @@ std::string Line(uint32_t tick, const std::vector<uint8_t>& page, const std::vec
 }
 
 // The first frame is checksummed whatever it says; after it only what a frame marks as changed.
-TEST(CaptureTrace, TraceWriter_ChecksumsOnlyWhatAFrameMarksChanged) {
+TEST(Trace, TraceWriter_ChecksumsOnlyWhatAFrameMarksChanged) {
   TemporaryDirectory dir("capture_trace");
   FILE* file = std::fopen((dir / "t.trace").c_str(), "w");
   ASSERT_NE(file, nullptr);
@@ -94,6 +109,8 @@ TEST(CaptureTrace, TraceWriter_ChecksumsOnlyWhatAFrameMarksChanged) {
   EXPECT_EQ(
       ReadText(dir / "t.trace"),
       Line(0, firstPage, firstDac) + Line(1, secondPage, firstDac) + Line(2, secondPage, dac));
+  // A frame on its own always has both CRCs computed.
+  EXPECT_EQ(TraceLine({2, 2, page.data(), dac.data(), false, false}), Line(2, page, dac));
 }
 
 std::string GoldenTrace(const std::string& name) {
@@ -109,7 +126,7 @@ std::string GoldenTrace(const std::string& name) {
 }
 
 // The whole path: the screen's change marks, the CRCs and the lines, byte for byte.
-TEST(CaptureTrace, WholeShowTraceIsTheGoldenTrace) {
+TEST(Trace, WholeShowTraceIsTheGoldenTrace) {
   ASSERT_TRUE(std::filesystem::exists(CONTENT_DIR "/fixtime.dat")) << "build the content first";
   TemporaryDirectory dir("capture_trace");
   struct Case {

@@ -1,4 +1,4 @@
-#include "contact_sheet.h"
+#include "capture/contact_sheet.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct RgbImage {
@@ -26,5 +27,6 @@ RgbImage Thumbnail(const FrameCopy& frame);
 // Draws text in a 5 x 7 capital font (digits, A-Z, space and . : - ( )) at (x, y).
 void DrawLabel(RgbImage* image, int x, int y, const std::string& text, uint8_t grey);
 void Paste(RgbImage* target, const RgbImage& source, int x, int y);
-// False with a reason when the file cannot be written.
-bool WritePng(const std::string& path, const RgbImage& image, std::string* error);
+// Writes the PNG whole or not at all (an OutputFile for `role`); false with one line.
+bool WritePngFile(const std::string& path, std::string_view role, const RgbImage& image,
+                  std::string* error);

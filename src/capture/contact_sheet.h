@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "images.h"
+#include "capture/images.h"
 #include "platform/platform.h"
 
 class ContactSheetBuilder {

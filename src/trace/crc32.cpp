@@ -1,8 +1,11 @@
-#include "trace.h"
+// The one CRC-32 of the project. Natively libdeflate's, with the carry-less multiply over 512-bit
+// registers where the processor has them; in the browser build the sliced tables.
+#include "trace/trace.h"
+#include "trace/testing.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <libdeflate.h>
-
-#include <charconv>
+#endif
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -107,35 +110,19 @@ __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1"))) uint32_t FoldedCrc32
 
 }  // namespace
 
-uint32_t Crc32(const uint8_t* bytes, size_t count) {
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+#if defined(__EMSCRIPTEN__)
+  return SlicedCrc32(bytes);
+#else
+  const uint8_t* data = bytes.data();
+  const size_t count = bytes.size();
 #if defined(__x86_64__)
   if (count >= kBlockBytes && HasFoldingInstructions()) {
     const size_t blockBytes = count - count % kBlockBytes;
-    return libdeflate_crc32(FoldedCrc32(bytes, blockBytes), bytes + blockBytes, count - blockBytes);
+    return libdeflate_crc32(FoldedCrc32(data, blockBytes), data + blockBytes, count - blockBytes);
   }
 #endif
-  return libdeflate_crc32(0, bytes, count);
+  return libdeflate_crc32(0, data, count);
+#endif
 }
 
-size_t FormatTraceLine(uint32_t tick, int32_t showTime, uint32_t pageCrc, uint32_t dacCrc,
-                       char* line) {
-  constexpr char kHexDigits[] = "0123456789abcdef";
-  char* end = line + kTraceLineMax;
-  char* at = std::to_chars(line, end, tick).ptr;
-  *at++ = ' ';
-  at = std::to_chars(at, end, showTime).ptr;
-  for (const uint32_t crc : {pageCrc, dacCrc}) {
-    *at++ = ' ';
-    for (int shift = 28; shift >= 0; shift -= 4) *at++ = kHexDigits[(crc >> shift) & 15];
-  }
-  *at++ = '\n';
-  return static_cast<size_t>(at - line);
-}
-
-void TraceWriter::Write(const platform::Frame& frame) {
-  if (!haveCrcs || frame.page0Changed) pageCrc = Crc32(frame.page0, platform::kScreenBytes);
-  if (!haveCrcs || frame.dacChanged) dacCrc = Crc32(frame.dac, 768);
-  haveCrcs = true;
-  char line[kTraceLineMax];
-  std::fwrite(line, 1, FormatTraceLine(frame.tick, frame.showTime, pageCrc, dacCrc, line), file);
-}

@@ -17,6 +17,7 @@ struct CaptureOptions {
   bool aspect = false;
   std::string contactSheetPath;
   std::string videoPath;
+  std::string subtitlesPath;
   int fps = 60;
   int jobs = 0;  // video encoders at once; 0: one per core
   std::vector<platform::ScriptedKey> keys;

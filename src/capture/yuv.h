@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "images.h"
+#include "capture/images.h"
 
 // Converts frames of one size into a buffer of its own. The row and column maps are made once,
 // the colour table from the palette to Y, Cb and Cr again only when the DAC changes, and only the

@@ -1,4 +1,4 @@
-#include "yuv.h"
+#include "capture/yuv.h"
 
 #include <cstring>
 
