@@ -61,7 +61,7 @@ endif()
 
 set(site ${CMAKE_BINARY_DIR}/site)
 add_executable(show_web ${CMAKE_CURRENT_LIST_DIR}/app/main.cpp)
-target_link_libraries(show_web PRIVATE show)
+target_link_libraries(show_web PRIVATE show trace)
 set_target_properties(show_web PROPERTIES OUTPUT_NAME show SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${site})
 target_link_options(show_web PRIVATE

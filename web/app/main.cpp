@@ -8,7 +8,6 @@
 #include <emscripten.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "content/content.h"
 #include "pacing/pacing.h"
 #include "platform/platform.h"
 #include "show/show.h"
+#include "show/words.h"
 #include "soundsystem/soundsystem.h"
+#include "trace/trace.h"
 
 namespace {
 
@@ -47,25 +47,9 @@ EM_JS(void, PageTakeTraceLine, (const char* line, int length), {
 });
 // clang-format on
 
-// The CRC-32 of zlib's crc32(): reflected polynomial EDB88320h, all ones in and out.
-constexpr std::array<uint32_t, 256> kCrcTable = [] {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}();
-
-uint32_t Crc32(const uint8_t* data, size_t length) {
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < length; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
-
 struct TraceState {
   std::string lines;
+  TraceLines lineMaker;
   uint32_t wanted = 0;
   uint32_t frames = 0;
 };
@@ -80,23 +64,13 @@ void HandOverTrace() { PageTraceDone(trace.lines.data(), static_cast<int>(trace.
   if (frames == 0) std::exit(0);
   platform::HeadlessOptions headless;
   headless.frameHook = [](const platform::Frame& frame) {
-    char line[64];
-    const int length =
-        std::snprintf(line, sizeof line, "%u %d %08x %08x\n", frame.tick, frame.showTime,
-                      Crc32(frame.page0, platform::kScreenBytes), Crc32(frame.dac, 768));
-    trace.lines.append(line, static_cast<size_t>(length));
+    trace.lines += trace.lineMaker.Next(frame);
     if (++trace.frames >= trace.wanted) std::exit(0);
   };
   platform::StartHeadlessBackend(std::move(headless));
   SetMusicEnabled(false);
   SetRetraceSync(true);
   RunShow();
-}
-
-// The lyric line the strip shows now, "" before the first.
-std::string_view LyricNow() {
-  const uint8_t index = LyricIndex();
-  return index == 0 || index > kLyricLineCount ? std::string_view{} : kLyricLines[index];
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -111,9 +85,14 @@ void AppendJsonString(std::string& out, std::string_view text) {
 // The show's length and its chapters for the page's seek bar; then a second of the song through
 // the player, thrown away.
 int WarmUp() {
-  std::string chapters = "[{\"t\":0,\"title\":";
-  AppendJsonString(chapters, "Title");
-  chapters += "}]";
+  std::string chapters = "[";
+  for (const Chapter& chapter : ShowChapters()) {
+    if (chapters.size() > 1) chapters += ',';
+    chapters += "{\"t\":" + std::to_string(chapter.showTime / 100.0) + ",\"title\":";
+    AppendJsonString(chapters, chapter.title);
+    chapters += '}';
+  }
+  chapters += ']';
   PageShowFacts(TimelineCue(kTimelineSteps) / 100.0, chapters.data(),
                 static_cast<int>(chapters.size()));
   std::string error;
@@ -141,14 +120,13 @@ int WarmUp() {
 // The frame the page shows, with the CRCs of the trace, handed to Module.page.takeFrame.
 extern "C" EMSCRIPTEN_KEEPALIVE void PictureShowFrame() {
   const platform::Frame* frame = platform::ShownFrame();
-  const std::string_view lyric = LyricNow();
+  const std::string_view lyric = LyricOnScreen();
   if (frame == nullptr) {
-    PageTakeFrame(0, Crc32(nullptr, 0), Crc32(nullptr, 0), lyric.data(),
-                  static_cast<int>(lyric.size()));
+    PageTakeFrame(0, 0, 0, lyric.data(), static_cast<int>(lyric.size()));
     return;
   }
-  PageTakeFrame(frame->showTime, Crc32(frame->page0, platform::kScreenBytes),
-                Crc32(frame->dac, 768), lyric.data(), static_cast<int>(lyric.size()));
+  PageTakeFrame(frame->showTime, Crc32({frame->page0, platform::kScreenBytes}),
+                Crc32({frame->dac, 768}), lyric.data(), static_cast<int>(lyric.size()));
 }
 
 // The show's clock, in seconds since ShowTime 0.
@@ -158,19 +136,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE double PictureShowClock() {
 
 // The lyric line and the verse caption on screen, handed to Module.page.takeWords.
 extern "C" EMSCRIPTEN_KEEPALIVE void PictureShowWords() {
-  const std::string_view lyric = LyricNow();
-  const std::string_view caption;
+  const std::string_view lyric = LyricOnScreen();
+  const std::string_view caption = CaptionOnScreen();
   PageTakeWords(lyric.data(), static_cast<int>(lyric.size()), caption.data(),
                 static_cast<int>(caption.size()));
 }
 
 // The trace line of the frame just made, as capture writes it, for Module.page.takeTraceLine.
 extern "C" EMSCRIPTEN_KEEPALIVE void PictureShowTraceLine(uint32_t tick, int32_t showTime) {
-  char line[64];
-  const int length = std::snprintf(line, sizeof line, "%u %d %08x %08x", tick, showTime,
-                                   Crc32(platform::ScreenMemory(), platform::kScreenBytes),
-                                   Crc32(platform::DacEntries(), 768));
-  PageTakeTraceLine(line, length);
+  const platform::Frame frame{tick, showTime, platform::ScreenMemory(), platform::DacEntries()};
+  const std::string line = TraceLine(frame);
+  PageTakeTraceLine(line.data(), static_cast<int>(line.size()) - 1);  // without its "\n"
 }
 
 int main(int argc, char** argv) {
