@@ -1,5 +1,6 @@
 // The host audio under load and under odd rates: the callback keeps up over a run of the show in
-// a window, and any configured mixing rate plays and stops promptly.
+// a window, any configured mixing rate plays and stops promptly, and a stopped process keeps the
+// song and the clock together.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include "support/mod_writer.h"
@@ -214,6 +216,71 @@ TEST(AudioInWindowTest, CallbackKeepsUpWhileTheShowRuns) {
   EXPECT_LE(stats.lateCallbacks, stats.callbacks / 100);
   EXPECT_LT(stats.longestCallbackMicros, stats.periodMicros);
   EXPECT_EQ(report.allocations, 0u) << "the callback allocated";
+}
+
+// A stretch of the show on the real clock with the song on SDL's disk driver, which paces itself
+// like a sound card and writes what it plays: the song plays from the start while the clock
+// waits until kStretchMicros of it have passed. With a stop, another process stops this one
+// after stopAfter and continues it stopFor later, as Ctrl-Z and fg do.
+class StoppedProcessTest : public DiskAudioTest {
+ protected:
+  static constexpr int64_t kStretchMicros = 2500000;
+
+  struct Run {
+    size_t bytesPlayed;
+    double seconds;  // from the song's start to the end of the stretch, on the wall clock
+  };
+
+  Run PlayStretch(std::chrono::milliseconds stopAfter, std::chrono::milliseconds stopFor) {
+    fs::remove(output_);
+    platform::StartConsoleBackend();
+    SoundSettings() = {3, 5, 0x220, 5, 1, 22050, 0};  // 16-bit stereo
+    EXPECT_EQ(SoundInit(), 0);
+    SoundModule* module = nullptr;
+    EXPECT_EQ(SoundLoadModule(module_.c_str(), &module), 0);
+    EXPECT_EQ(SoundPlayModule(module, 0), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const int64_t clockStart = platform::TimeOfDayMicros();
+    pid_t stopper = -1;
+    if (stopFor.count() > 0) {
+      const timespec after = ToTimespec(stopAfter);
+      const timespec length = ToTimespec(stopFor);
+      const pid_t parent = getpid();
+      stopper = fork();
+      if (stopper == 0) {
+        // Only async-signal-safe calls in the copy of a process with threads.
+        nanosleep(&after, nullptr);
+        kill(parent, SIGSTOP);
+        nanosleep(&length, nullptr);
+        kill(parent, SIGCONT);
+        _exit(0);
+      }
+    }
+    platform::IdleUntil(clockStart + kStretchMicros);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(SoundStopModule(module), 0);
+    EXPECT_EQ(SoundFreeModule(module), 0);
+    EXPECT_EQ(SoundClose(), 0);
+    if (stopper > 0) waitpid(stopper, nullptr, 0);
+    return {Played().size(), seconds};
+  }
+
+  static timespec ToTimespec(std::chrono::milliseconds ms) {
+    return {static_cast<time_t>(ms.count() / 1000), static_cast<long>(ms.count() % 1000) * 1000000};
+  }
+};
+
+// The stopped time is no time for the show: it goes on with its song from where both were and
+// ends that much later, having played as much of the song as a run that was never stopped.
+TEST_F(StoppedProcessTest, StopAndContinue_LeaveTheSongWithItsShow) {
+  constexpr double kBytesPerSecond = 22050 * 4;
+  const Run plain = PlayStretch(0ms, 0ms);
+  const Run stopped = PlayStretch(800ms, 1500ms);
+  EXPECT_NEAR(static_cast<double>(stopped.bytesPlayed) / kBytesPerSecond,
+              static_cast<double>(plain.bytesPlayed) / kBytesPerSecond, 0.3)
+      << "seconds of sound written";
+  EXPECT_NEAR(stopped.seconds - plain.seconds, 1.5, 0.3) << "how much later the stretch ended";
 }
 
 }  // namespace

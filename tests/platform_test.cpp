@@ -102,6 +102,7 @@ TEST(PlatformKeys, QuitSignalMakesEveryReadAnEsc) {
   StartHeadlessBackend(options);
   MarkClockStart(TimeOfDayMicros() / 10000);
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    ResetPlatformState();
     StartHeadlessBackend(options);
     MarkClockStart(TimeOfDayMicros() / 10000);
     EXPECT_FALSE(QuitRequested());
@@ -111,6 +112,9 @@ TEST(PlatformKeys, QuitSignalMakesEveryReadAnEsc) {
     EXPECT_EQ(ReadKey(), 27);
     EXPECT_EQ(ReadKey(), 27);
   }
+  // A signal before the window or the dialog exists still ends the program.
+  StartHeadlessBackend(options);
+  EXPECT_TRUE(QuitRequested());
   ResetPlatformState();
   EXPECT_FALSE(QuitRequested());
 }

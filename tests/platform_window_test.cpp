@@ -237,4 +237,23 @@ TEST(PlatformNoDisplay, StartingTheWindowFailsWithAReason) {
   platform::ResetPlatformState();
 }
 
+// Time left out of the real clock: none passes while it is held, and after the release it goes on
+// from where it stood.
+TEST(PlatformRealClock, HeldAndLeftOutTimeIsNoTimeForTheShow) {
+  platform::StartConsoleBackend();
+  const int64_t start = platform::TimeOfDayMicros();
+  platform::HoldClock();
+  std::this_thread::sleep_for(300ms);
+  platform::HoldClock();  // a second hold changes nothing
+  EXPECT_EQ(platform::TimeOfDayMicros(), platform::TimeOfDayMicros());
+  platform::ReleaseClock();
+  const int64_t released = platform::TimeOfDayMicros();
+  EXPECT_LT(released - start, 150000);
+  platform::Pause(50);
+  EXPECT_GE(platform::TimeOfDayMicros() - released, 50000);
+  platform::LeaveOutTime(1000000);
+  EXPECT_LT(platform::TimeOfDayMicros() - released, 0);
+  platform::ResetPlatformState();
+}
+
 }  // namespace

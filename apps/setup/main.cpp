@@ -15,9 +15,16 @@ constexpr const char* kUsage =
     "larger) and writes them to \"MIDAS.CFG\" in the current directory, where show reads them.\n"
     "Arrows select, Enter confirms, Esc leaves without saving.\n";
 
+constexpr platform::ProgramMessages kMessages{
+    .needsTerminal = "setup: needs a terminal",
+    .needsAddressableTerminal = "setup: needs a terminal that can place the cursor (check TERM)",
+    .terminalTooSmall = "Please make the terminal at least 80x25.",
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::StartProgram(kMessages);
   if (platform::AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;

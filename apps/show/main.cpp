@@ -19,18 +19,22 @@ constexpr const char* kUsage =
     "Only the first argument counts. The pictures, fonts, song, \"fixtime.dat\" and \"MIDAS.CFG\"\n"
     "(written by setup) are read from the current directory.\n";
 
+constexpr platform::ProgramMessages kMessages{
+    .cannotOpenWindow = "show: cannot open a window: ",
+    .displayLost = "show: the display was lost",
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::StartProgram(kMessages);
   if (platform::AsksForHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;
   }
   std::string error;
   if (!platform::StartWindowBackend(&error)) {
-    std::fprintf(stderr, "%s%s\n",
-                 platform::PlatformMessageText(platform::PlatformMessage::kCannotOpenWindow),
-                 error.c_str());
+    std::fprintf(stderr, "%s%s\n", kMessages.cannotOpenWindow, error.c_str());
     return 1;
   }
   ShowMain(argc, argv);

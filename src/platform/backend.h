@@ -1,8 +1,10 @@
 // What a backend must provide. The shared routines (platform.cpp) keep page 0, the DAC, the video
 // mode, the key buffer and the quit flag, and hand the rest to the current Backend. A backend
 // build provides:
-//   - a Backend (below): clock, idle and retrace waits, pause, the end of a frame, key polling,
-//     opening and closing the display, and the audio output;
+//   - a Backend (below): how to sleep (and, where it has its own, the clock), the end of a
+//     frame, key polling, opening and closing the display, and the audio output. The time of
+//     day, the waits in slices that watch for a quit request, the retrace times and the time
+//     left out of the clock are the shared routines' (platform.cpp);
 //   - StartWindowBackend and StartConsoleBackend (platform.h): each calls ClearBackend, makes its
 //     Backend and hands it to UseBackend;
 //   - MakeHostAudio: the host's audio output, also used by the headless backend with hostAudio;
@@ -61,13 +63,14 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Time of day in microseconds, not wrapped at midnight.
-  virtual int64_t TimeOfDayMicros() = 0;
-  // The idle step of a busy wait whose condition becomes true at todMicros.
-  virtual void IdleUntil(int64_t todMicros) = 0;
-  // Returns at the start of the next retrace (NextRetraceStart).
-  virtual void WaitRetrace() = 0;
-  virtual void Pause(int ms) = 0;
+  // The clock the shared routines build the time of day on: a monotonic reading in microseconds
+  // from any origin, and the local time of day when the backend starts. By default the host's
+  // own (steady_clock, the local time); the headless backend keeps a virtual one.
+  virtual int64_t MonotonicMicros();
+  virtual int64_t StartTimeOfDayMicros();
+  // Sleeps until MonotonicMicros() reaches moment, or returns earlier: the shared waits call it
+  // again until their moment has come. By default a sleep of the calling thread.
+  virtual void SleepUntil(int64_t monotonicMoment);
 
   // A frame tick with nothing to pace by.
   virtual void UnpacedFrame() = 0;
@@ -143,9 +146,12 @@ bool DisplayLost();
 int64_t ClockStartHundredths();  // as given to MarkClockStart; -1 before
 bool ClockStarted();
 
-// Retrace k (k >= 1) starts at floor(k * 1e6 / 70.086) us after the backend started; this gives
-// the first start strictly after sinceStart.
+// Retrace k (k >= 1) starts at floor(k * 1e6 / 70.086) us of the clock after the backend
+// started; this gives the first start strictly after sinceStart.
 int64_t NextRetraceStart(int64_t sinceStartMicros);
+
+// The lines the program gave StartProgram, for the backends that write them.
+const ProgramMessages& Messages();
 
 // A routine that SetVideoMode(3) and Exit run first: the text screen's terminal registers its
 // shutdown here, so that an error line is written on a restored terminal. nullptr removes it.

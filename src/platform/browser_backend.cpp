@@ -54,9 +54,6 @@ EM_ASYNC_JS(void, BrowserHoldForever, (), { await new Promise(() => {}); });
 // A run of ticks that never waits (a late schedule, no "fixtime.dat") still lets the browser draw
 // and take input this often.
 constexpr double kLongestBusyMillis = 30;
-// Each hand-back sleeps at most this long, so that a key, a pause or a stop reaches a far-off wait
-// soon.
-constexpr int64_t kLongestSleepMicros = 50000;
 // A hand-back that returns this much later than asked means the page was frozen, hidden or
 // stalled: the time beyond the sleep is left out of the show's clock.
 constexpr double kFrozenMillis = 250;
@@ -69,20 +66,37 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
   explicit BrowserBackend(BrowserOptions startOptions)
       : BackendWithAudio(MakeBrowserAudio()),
         options(std::move(startOptions)),
-        startTod(static_cast<int64_t>(BrowserLocalTimeOfDayMillis() * 1000)),
         catchingUp(options.startAt > 0),
         liveMillis(emscripten_get_now()),
         lastHandBack(liveMillis) {}
 
-  int64_t TimeOfDayMicros() override { return startTod + SinceStart(); }
-  void IdleUntil(int64_t todMicros) override { WaitFor(todMicros - startTod); }
-  void WaitRetrace() override { WaitFor(NextRetraceStart(SinceStart())); }
-  void Pause(int ms) override { WaitFor(SinceStart() + int64_t{ms} * 1000); }
+  // The browser's clocks, which a virtual time budget drives as well; while catching up, a
+  // virtual clock that moves only when a wait sleeps, straight to its moment, as headless.
+  int64_t MonotonicMicros() override {
+    if (catchingUp) return virtualNow;
+    return virtualNow + static_cast<int64_t>((emscripten_get_now() - liveMillis) * 1000);
+  }
+  int64_t StartTimeOfDayMicros() override {
+    return static_cast<int64_t>(BrowserLocalTimeOfDayMillis() * 1000);
+  }
+  // Each sleep of the shared waits hands control to the browser; catching up, none does until
+  // the clock would pass the seek's target.
+  void SleepUntil(int64_t monotonicMoment) override {
+    if (catchingUp) {
+      if (!ClockStarted() || monotonicMoment < LiveMoment()) {
+        virtualNow = std::max(virtualNow, monotonicMoment);
+        return;
+      }
+      GoLive();
+    }
+    const int64_t remaining = monotonicMoment - MonotonicMicros();
+    if (remaining > 0) HandBack(remaining);
+  }
 
   // Live, nothing paces the frame: it goes on at once, as in the window. Catching up, it takes one
   // refresh, as on the headless clock.
   void UnpacedFrame() override {
-    if (catchingUp) WaitFor(NextRetraceStart(virtualNow));
+    if (catchingUp) WaitRetrace();
   }
 
   // The frame is kept as it stands, to be presented at the next hand-back: drawing of the next
@@ -130,31 +144,13 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
     int32_t showTime = 0;
   };
 
-  // Microseconds since the backend started on the show's clock: virtual while catching up; live,
-  // the browser's clock less what was left out, and still while held.
-  int64_t SinceStart() const {
-    if (catchingUp) return virtualNow;
-    if (holding) return liveBase;
-    return liveBase + static_cast<int64_t>((emscripten_get_now() - liveMillis) * 1000);
-  }
+  // The show's clock in microseconds since ShowTime 0.
+  static int64_t ShowMicros() { return TimeOfDayMicros() - ClockStartHundredths() * 10000; }
 
-  int64_t ShowMicros() const { return SinceStart() + startTod - ClockStartHundredths() * 10000; }
-
-  // The moment at which ShowTime passes the seek's target: there the run goes live.
+  // The monotonic moment at which ShowTime passes the seek's target: there the run goes live.
   int64_t LiveMoment() const {
-    return (ClockStartHundredths() + options.startAt + 1) * 10000 - startTod;
-  }
-
-  // A wait until moment (microseconds since start).
-  void WaitFor(int64_t moment) {
-    if (catchingUp) {
-      if (!ClockStarted() || moment < LiveMoment()) {
-        virtualNow = std::max(virtualNow, moment);
-        return;
-      }
-      GoLive();
-    }
-    SleepUntil(moment);
+    const int64_t liveTod = (ClockStartHundredths() + options.startAt + 1) * 10000;
+    return liveTod - TimeOfDayMicros() + virtualNow;
   }
 
   // Leaves the virtual clock at the seek's target and shows the frame on screen there: the last
@@ -162,7 +158,8 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
   void GoLive() {
     virtualNow = std::max(virtualNow, LiveMoment() - 10000);
     catchingUp = false;
-    Rebase(virtualNow);
+    liveMillis = emscripten_get_now();
+    lastHandBack = liveMillis;
     if (!keptValid || kept.tick != last.tick) {
       keptValid = false;
       Keep({true, true});
@@ -171,12 +168,6 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
     framePending = true;
     RestartSong();
     BrowserWentLive(static_cast<double>(ShowMicros()) / 1e6);
-  }
-
-  void Rebase(int64_t sinceStart) {
-    liveBase = sinceStart;
-    liveMillis = emscripten_get_now();
-    lastHandBack = liveMillis;
   }
 
   // The song goes on from the show's moment, its output emptied of what was mixed before.
@@ -197,16 +188,6 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
     keptValid = true;
   }
 
-  // Hands control to the browser until the moment, in slices, checking for a quit request between
-  // them as the window's waits do.
-  void SleepUntil(int64_t moment) {
-    for (;;) {
-      const int64_t remaining = moment - SinceStart();
-      if (remaining <= 0 || QuitRequested()) return;
-      HandBack(std::min(remaining, kLongestSleepMicros));
-    }
-  }
-
   // Presents the kept frame, tops up the audio, then sleeps through a browser timer; the sleep is
   // rounded up to whole milliseconds, so a wait ends at or just after its moment. A return far
   // later than asked (a frozen page) leaves the lost time out of the show's clock.
@@ -218,8 +199,8 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
     const double asleepAt = emscripten_get_now();
     emscripten_sleep(sleepMillis);
     const double late = emscripten_get_now() - asleepAt - sleepMillis;
-    if (late > kFrozenMillis && !catchingUp) {
-      Rebase(SinceStart() - static_cast<int64_t>(late * 1000));
+    if (late > kFrozenMillis) {
+      LeaveOutTime(static_cast<int64_t>(late * 1000));
       RestartSong();
     }
     HoldWhilePaused();
@@ -231,14 +212,11 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
   void HoldWhilePaused() {
     for (int wanted = BrowserRunWanted(); wanted != 0; wanted = BrowserRunWanted()) {
       if (wanted == 2) BrowserHoldForever();
-      const int64_t at = SinceStart();
-      holding = true;
-      liveBase = at;
+      HoldClock();
       audio->Hold(true);
       BrowserWhilePaused();
       audio->Hold(false);
-      holding = false;
-      Rebase(at);
+      ReleaseClock();
     }
   }
 
@@ -255,13 +233,10 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
   }
 
   BrowserOptions options;
-  int64_t startTod;
   bool catchingUp;
-  int64_t virtualNow = 0;  // the clock while catching up, microseconds since start
-  int64_t liveBase = 0;    // SinceStart at liveMillis, or while holding
-  double liveMillis;
+  int64_t virtualNow = 0;  // the monotonic clock while catching up, and where live began
+  double liveMillis;       // the browser's clock where live began
   double lastHandBack;
-  bool holding = false;
   bool graphics = false;
   bool framePending = false;
   FrameMark last;  // the last frame made

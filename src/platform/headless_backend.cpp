@@ -1,5 +1,5 @@
 // The headless backend: page 0 and the DAC in memory, a virtual clock that moves only while the
-// program waits, scripted keys and a hook that sees every frame. Runs are deterministic. Audio
+// program waits (the shared waits sleep on it), scripted keys and a hook that sees every frame. Runs are deterministic. Audio
 // opens nothing, unless started with hostAudio: then it is the host's output.
 #include <algorithm>
 #include <memory>
@@ -32,15 +32,13 @@ class HeadlessBackend final : public BackendWithAudio<AudioOutput> {
         [](const ScriptedKey& a, const ScriptedKey& b) { return a.showTime < b.showTime; });
   }
 
-  int64_t TimeOfDayMicros() override { return options.startTimeOfDayMicros + now; }
-  void IdleUntil(int64_t todMicros) override {
-    now = std::max(now, todMicros - options.startTimeOfDayMicros);
-  }
-  void WaitRetrace() override { now = NextRetraceStart(now); }
-  void Pause(int ms) override { now += int64_t{ms} * 1000; }
+  // The virtual clock: it starts at 0 and moves only when a wait sleeps, straight to the moment.
+  int64_t MonotonicMicros() override { return now; }
+  int64_t StartTimeOfDayMicros() override { return options.startTimeOfDayMicros; }
+  void SleepUntil(int64_t monotonicMoment) override { now = std::max(now, monotonicMoment); }
 
   // As if the frame took one refresh.
-  void UnpacedFrame() override { now = NextRetraceStart(now); }
+  void UnpacedFrame() override { WaitRetrace(); }
   void FrameDone(uint32_t tick, int32_t showTime) override {
     const ScreenChanges changes = TakeScreenChanges();
     if (options.frameHook) {

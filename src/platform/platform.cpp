@@ -2,14 +2,19 @@
 // the key buffer, the quit flag), memory, exit and signals, handing the rest to the backend.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <new>
+#include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/backend.h"
@@ -38,6 +43,16 @@ constexpr uint8_t kHueSteps[24][3] = {
     {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4},
 };
 
+// What the program thread's clock readings keep to find a stop of the process.
+struct StopWatch {
+  int64_t lastReading = -1;
+  int64_t sleepEnd = -1;  // the moment the last sleep of a wait was to end
+  int64_t jump = 0;       // the largest recent jump beyond the last reading and sleep, and when
+  int64_t jumpSeenAt = 0;
+  uint32_t continuationsSeen = 0;
+  int64_t continuedSeenAt = -1;  // a continuation not yet paired with its jump
+};
+
 // Everything the shared routines keep between calls.
 struct PlatformState {
   std::unique_ptr<detail::Backend> backend;  // made on first use when none was started
@@ -58,27 +73,104 @@ struct PlatformState {
   std::atomic<bool> displayLost{false};    // set on the window thread, from X's error handlers
 
   int64_t clockStartHundredths = -1;
+
+  // The clock: the backend's monotonic reading when it started, the local time of day then, and
+  // the time left out since (a hold, a stop of the process).
+  int64_t clockOrigin = 0;
+  int64_t startTimeOfDay = 0;
+  int64_t leftOutMicros = 0;
+  int64_t heldAt = -1;  // the monotonic reading at HoldClock, -1 when not held
+  StopWatch stopWatch;
+  std::atomic<uint32_t> continuations{0};  // counted by the SIGCONT handler
+
+  ProgramMessages messages;
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
 
-struct PlatformMessageRow {
-  PlatformMessage id;
-  const char* text;
-};
-constexpr PlatformMessageRow kPlatformMessages[] = {
-    {PlatformMessage::kCannotOpenWindow, "show: cannot open a window: "},
-    {PlatformMessage::kDisplayLost, "show: the display was lost"},
-    {PlatformMessage::kNeedsTerminal, "setup: needs a terminal"},
-    {PlatformMessage::kNeedsAddressableTerminal,
-     "setup: needs a terminal that can place the cursor (check TERM)"},
-    {PlatformMessage::kTerminalTooSmall, "Please make the terminal at least 80x25."},
-};
+// A far-off wait sleeps in slices of this, so that a quit request (a closed window, a signal, the
+// page) cuts it short and the program ends in order.
+constexpr int64_t kQuitCheckMicros = 20000;
+// A continuation and the jump of the clock it explains are seen within this of each other.
+constexpr int64_t kStopPairingMicros = 100000;
 
 PlatformState state;
 
+void InstallBackend(std::unique_ptr<detail::Backend> backend) {
+  state.backend = std::move(backend);
+  state.clockOrigin = state.backend->MonotonicMicros();
+  state.startTimeOfDay = state.backend->StartTimeOfDayMicros();
+  state.leftOutMicros = 0;
+  state.heldAt = -1;
+  state.stopWatch = {};
+  state.stopWatch.continuationsSeen = state.continuations.load();
+}
+
 detail::Backend& CurrentBackend() {
-  if (!state.backend) state.backend = detail::MakeHeadlessBackend({});
+  if (!state.backend) InstallBackend(detail::MakeHeadlessBackend({}));
   return *state.backend;
+}
+
+// Reads the backend's monotonic clock (on the program thread, which alone reads it) and leaves
+// out a stop of the process. While the process is stopped no thread runs, the song's neither,
+// so the stopped time is no time for the show. A stop shows as a jump of the clock between two
+// readings beyond the end of the sleep between them, and SIGCONT says that the jump was a stop
+// and not a long step of the program itself, which the song played through. SIGCONT alone gives
+// no start, and the jump alone no cause; the two are seen close together, in either order.
+int64_t ReadMonotonic() {
+  const int64_t reading = CurrentBackend().MonotonicMicros();
+  StopWatch& watch = state.stopWatch;
+  const uint32_t continuations = state.continuations.load();
+  if (state.heldAt >= 0) {
+    // A held clock leaves out the whole stretch already.
+    watch = {};
+    watch.continuationsSeen = continuations;
+    return reading;
+  }
+  if (watch.lastReading >= 0) {
+    const int64_t jump = reading - std::max(watch.lastReading, watch.sleepEnd);
+    if (jump > watch.jump || reading - watch.jumpSeenAt > kStopPairingMicros) {
+      watch.jump = jump;
+      watch.jumpSeenAt = reading;
+    }
+  }
+  watch.lastReading = reading;
+  if (continuations != watch.continuationsSeen) {
+    watch.continuationsSeen = continuations;
+    watch.continuedSeenAt = reading;
+  }
+  if (watch.continuedSeenAt >= 0) {
+    if (watch.jump > 0 && reading - watch.jumpSeenAt <= kStopPairingMicros) {
+      state.leftOutMicros += watch.jump;
+      watch.jump = 0;
+      watch.continuedSeenAt = -1;
+    } else if (reading - watch.continuedSeenAt > kStopPairingMicros) {
+      watch.continuedSeenAt = -1;
+    }
+  }
+  return reading;
+}
+
+// The clock's microseconds since the backend started, less the time left out, at a monotonic
+// reading.
+int64_t ClockMicrosAt(int64_t reading) {
+  if (state.heldAt >= 0) reading = state.heldAt;
+  return reading - state.clockOrigin - state.leftOutMicros;
+}
+
+int64_t ClockMicros() { return ClockMicrosAt(ReadMonotonic()); }
+
+// Waits until the clock reaches moment (ClockMicros), in slices that end early on a quit request.
+// A held clock does not move, so the wait goes on, slice by slice, until it is released.
+void WaitForClock(int64_t moment) {
+  detail::Backend& backend = CurrentBackend();
+  for (;;) {
+    const int64_t reading = ReadMonotonic();
+    const int64_t now = ClockMicrosAt(reading);
+    if (now >= moment || state.quitRequested.load()) return;
+    state.stopWatch.sleepEnd = reading + std::min(moment - now, kQuitCheckMicros);
+    backend.SleepUntil(state.stopWatch.sleepEnd);
+  }
 }
 
 void LoadDefaultPalette() {
@@ -99,6 +191,8 @@ void LoadDefaultPalette() {
 
 void OnQuitSignal(int) { state.quitRequested.store(true); }
 
+void OnContinue(int) { state.continuations.fetch_add(1); }
+
 // The program's own thread: the only one that may close the window and the audio, as both wait
 // for their threads.
 bool OnProgramThread() { return gettid() == getpid(); }
@@ -113,14 +207,61 @@ bool OnProgramThread() { return gettid() == getpid(); }
   std::_Exit(kOutOfMemoryExitCode);
 }
 
+// SIGCONT marks the end of a stop, for the clock (ReadMonotonic). It restarts what it
+// interrupts: a continued program goes on as it was.
+void WatchForContinue() {
+  struct sigaction action {};
+  action.sa_handler = OnContinue;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &action, nullptr);
+}
+
 void InstallProcessHandlers() {
   std::set_new_handler([] { OutOfMemory(); });
   detail::CatchQuitSignals();
+  WatchForContinue();
+}
+
+// A descriptor of 0 to 2 that is closed is opened onto /dev/null, which takes the lowest free
+// number, so each open fills the next gap.
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
 }
 
 }  // namespace
 
 namespace detail {
+
+int64_t Backend::MonotonicMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t Backend::StartTimeOfDayMicros() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const int64_t micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
+      1000000;
+  return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000000 + micros;
+}
+
+void Backend::SleepUntil(int64_t monotonicMoment) {
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+          std::chrono::microseconds(monotonicMoment))));
+}
 
 void ClearBackend() {
   StopBackend();
@@ -137,13 +278,14 @@ void ClearBackend() {
     std::lock_guard lock(state.keyMutex);
     state.keyBuffer.clear();
   }
-  state.quitRequested.store(false);
+  // A quit request stays: a signal that came before the window or the dialog ends the program
+  // as one that comes after.
   state.displayLost.store(false);
   state.clockStartHundredths = -1;
 }
 
 void UseBackend(std::unique_ptr<Backend> backend) {
-  state.backend = std::move(backend);
+  InstallBackend(std::move(backend));
   InstallProcessHandlers();
 }
 
@@ -192,7 +334,17 @@ int64_t NextRetraceStart(int64_t sinceStartMicros) {
 
 void SetTextModeHook(void (*hook)()) { state.textModeHook = hook; }
 
+const ProgramMessages& Messages() { return state.messages; }
+
 }  // namespace detail
+
+void StartProgram(const ProgramMessages& messages) {
+  detail::CatchQuitSignals();
+  WatchForContinue();
+  OpenStandardDescriptors();
+  std::signal(SIGPIPE, SIG_IGN);
+  state.messages = messages;
+}
 
 void StartHeadlessBackend(HeadlessOptions options) {
   detail::ClearBackend();
@@ -203,6 +355,8 @@ void StartHeadlessBackend(HeadlessOptions options) {
 
 void ResetPlatformState() {
   ResetTextScreenState();
+  state.messages = {};
+  state.quitRequested.store(false);
   StartHeadlessBackend({});
 }
 
@@ -241,8 +395,7 @@ void SetVideoMode(uint8_t mode) {
     LoadDefaultPalette();
     std::string error;
     if (!CurrentBackend().OpenDisplay(&error)) {
-      std::fprintf(stderr, "%s%s\n", PlatformMessageText(PlatformMessage::kCannotOpenWindow),
-                   error.c_str());
+      std::fprintf(stderr, "%s%s\n", state.messages.cannotOpenWindow, error.c_str());
       Exit(1);
     }
     state.videoMode = mode;
@@ -253,7 +406,7 @@ void SetVideoMode(uint8_t mode) {
   state.videoMode = mode;
 }
 
-void WaitRetrace() { CurrentBackend().WaitRetrace(); }
+void WaitRetrace() { WaitForClock(detail::NextRetraceStart(ClockMicros())); }
 
 void FrameDone(uint32_t tick, int32_t showTime) { CurrentBackend().FrameDone(tick, showTime); }
 
@@ -279,15 +432,33 @@ uint8_t ReadKey() {
 
 bool QuitRequested() { return state.quitRequested.load(); }
 
-int64_t TimeOfDayMicros() { return CurrentBackend().TimeOfDayMicros(); }
+int64_t TimeOfDayMicros() { return state.startTimeOfDay + ClockMicros(); }
 
 int32_t TimeOfDayHundredths() {
   return static_cast<int32_t>((TimeOfDayMicros() / 10000) % (kDayMicros / 10000));
 }
 
-void IdleUntil(int64_t todMicros) { CurrentBackend().IdleUntil(todMicros); }
+void IdleUntil(int64_t todMicros) {
+  CurrentBackend();  // the clock's start comes with the backend
+  WaitForClock(todMicros - state.startTimeOfDay);
+}
 
-void Pause(int ms) { CurrentBackend().Pause(ms); }
+void Pause(int ms) { WaitForClock(ClockMicros() + int64_t{ms} * 1000); }
+
+void HoldClock() {
+  if (state.heldAt < 0) state.heldAt = ReadMonotonic();
+}
+
+void ReleaseClock() {
+  if (state.heldAt < 0) return;
+  const int64_t heldFor = ReadMonotonic() - state.heldAt;
+  state.heldAt = -1;
+  LeaveOutTime(heldFor);
+}
+
+void LeaveOutTime(int64_t micros) {
+  if (micros > 0) state.leftOutMicros += micros;
+}
 
 void MarkClockStart(int64_t clockStartHundredths) {
   state.clockStartHundredths = clockStartHundredths;
@@ -332,19 +503,12 @@ void Exit(int code) {
   StopBackend();
   // Losing the display is a failure, also when the show then ended in order.
   if (state.displayLost.load() && code == 0) {
-    ConsoleLine(PlatformMessageText(PlatformMessage::kDisplayLost));
+    ConsoleLine(state.messages.displayLost);
     code = 1;
   }
   if (state.throwOnExit) throw ProgramExit{code};
   std::fflush(nullptr);
   std::exit(code);
-}
-
-const char* PlatformMessageText(PlatformMessage message) {
-  for (const PlatformMessageRow& row : kPlatformMessages) {
-    if (row.id == message) return row.text;
-  }
-  return "";
 }
 
 bool OpenAudio(const AudioFormat& format, AudioCallback callback, std::string* error) {

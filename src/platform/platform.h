@@ -14,6 +14,21 @@
 
 namespace platform {
 
+// The lines that the platform writes on a program's behalf; each program gives its own.
+struct ProgramMessages {
+  const char* cannotOpenWindow = "";  // followed by the reason
+  const char* displayLost = "";       // the window or the connection to the display went away
+  const char* needsTerminal = "";     // the text screen without a terminal
+  const char* needsAddressableTerminal = "";  // on a terminal that cannot place the cursor
+  const char* terminalTooSmall = "";          // shown while the terminal is below 80x25
+};
+
+// The first call of a program's main: descriptors 0 to 2 are made open (onto /dev/null where
+// closed), so that no file or socket opened later takes their place; SIGPIPE is ignored, so that
+// a closed pipe or terminal costs only the messages; the quit signals (kQuitSignals) are caught
+// from here on; and messages become the lines the platform writes.
+void StartProgram(const ProgramMessages& messages);
+
 inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
 inline constexpr int kScreenBytes = kScreenWidth * kScreenHeight;  // 64000 shown bytes
@@ -133,6 +148,13 @@ int32_t TimeOfDayHundredths();
 void IdleUntil(int64_t todMicros);
 // A pause of ms milliseconds (a real pause, or the virtual clock moved by ms).
 void Pause(int ms);
+// Time left out of the clock: a stretch in which no time passes for the show, so that the show
+// and its song go on together after it. HoldClock stops the clock until ReleaseClock (a second
+// hold while held, or a release while not, changes nothing); LeaveOutTime takes micros off at
+// once. A stop of the process (SIGSTOP, then SIGCONT) is left out by the platform itself.
+void HoldClock();
+void ReleaseClock();
+void LeaveOutTime(int64_t micros);
 // Called when the show clock starts, with its ClockStart in unwrapped hundredths: scripted keys
 // count their ShowTimes from here.
 void MarkClockStart(int64_t clockStartHundredths);
@@ -155,18 +177,6 @@ bool AsksForHelp(int argc, const char* const* argv);
 // Writes one line to the controlling terminal (not standard output); to standard error where
 // there is no terminal.
 void ConsoleLine(const std::string& line);
-
-// ---- Messages -------------------------------------------------------------------------------
-
-// The lines the platform itself writes, from one table.
-enum class PlatformMessage {
-  kCannotOpenWindow,   // followed by the reason
-  kDisplayLost,        // the window or the connection to the display went away
-  kNeedsTerminal,      // setup without a terminal
-  kNeedsAddressableTerminal,  // setup on a terminal that cannot place the cursor
-  kTerminalTooSmall,
-};
-const char* PlatformMessageText(PlatformMessage message);
 
 // ---- Memory and exit ------------------------------------------------------------------------
 

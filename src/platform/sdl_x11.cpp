@@ -23,7 +23,7 @@ namespace {
   LoseDisplay();
   if (gettid() == getpid()) {
     // Not the window thread after all: there is no thread to end, only the process.
-    ConsoleLine(PlatformMessageText(PlatformMessage::kDisplayLost));
+    ConsoleLine(Messages().displayLost);
     _exit(1);
   }
   pthread_exit(nullptr);

@@ -88,7 +88,7 @@ CursesLook LookOf(uint8_t attribute) {
 void DrawTooSmall() {
   erase();
   curs_set(0);
-  mvaddnstr(0, 0, PlatformMessageText(PlatformMessage::kTerminalTooSmall), COLS > 0 ? COLS : 0);
+  mvaddnstr(0, 0, Messages().terminalTooSmall, COLS > 0 ? COLS : 0);
   refresh();
 }
 
@@ -125,7 +125,7 @@ void QueueKey(int status, wint_t key) {
 
 bool TerminalStart(std::string* error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    if (error) *error = PlatformMessageText(PlatformMessage::kNeedsTerminal);
+    if (error) *error = Messages().needsTerminal;
     return false;
   }
   std::setlocale(LC_ALL, "");
@@ -140,7 +140,7 @@ bool TerminalStart(std::string* error) {
       endwin();
       delscreen(screen);
     }
-    if (error) *error = PlatformMessageText(PlatformMessage::kNeedsAddressableTerminal);
+    if (error) *error = Messages().needsAddressableTerminal;
     return false;
   }
   state.active = true;

@@ -150,6 +150,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void PictureShowTraceLine(uint32_t tick, int32_t
 }
 
 int main(int argc, char** argv) {
+  platform::StartProgram({});
   if (chdir("/show") != 0) std::perror("show: /show");
   if (argc >= 2 && std::strcmp(argv[1], "--warm-up") == 0) return WarmUp();
   if (argc >= 3 && std::strcmp(argv[1], "--trace") == 0) {
