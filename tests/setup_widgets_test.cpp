@@ -9,6 +9,7 @@
 #include "platform/testing.h"
 #include "soundsetup/soundsetup.h"
 #include "support/text_screen.h"
+#include "setuprules/setuprules.h"
 #include "soundsetup/widgets.h"
 
 namespace {

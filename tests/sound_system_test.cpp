@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -136,38 +137,36 @@ TEST_F(SoundSystemTest, SoundCloseShutsDownOnlyWhatWasStartedInReverseOrder) {
 
 // ---- Devices and detection ----
 
-TEST_F(SoundSystemTest, DeviceTableHoldsTheFiveDevices) {
-  struct Row {
-    std::vector<std::string> names;
-    uint8_t steps;
-    std::vector<uint16_t> ports;
-    uint8_t modeSet;
-    int16_t port, irq, dma, cardType;
-  };
-  // clang-format off
-  const Row rows[kSoundDeviceCount] = {
-      {{"Gravis UltraSound (GF1 hardware mixing)"}, 1 | 16, {0x210, 0x220, 0x230, 0x240, 0x250, 0x260}, 1 | 2 | 8, 0x220, 0, 0, 1},
-      {{"Pro Audio Spectrum", "Pro Audio Spectrum plus", "Pro Audio Spectrum 16"}, 31, {0x388, 0x384, 0x38C, 0x288}, 15, 0x388, 15, 5, 0},
-      {{"Windows Sound System (Crystal/Analog CODEC)"}, 31, {0x530, 0x604, 0xE80, 0xF40}, 15, 0x530, 9, 3, 1},
-      {{"Sound Blaster 1.0 or clone (DSP v1.xx)", "Sound Blaster 1.5 (DSP v2.00)", "Sound Blaster 2.0 (DSP v2.01)",
-        "Sound Blaster Pro (DSP v3.xx)", "Sound Blaster 16 (DSP v4.00+)"}, 31, {0x210, 0x220, 0x230, 0x240, 0x250, 0x260}, 15, 0x220, 5, 1, 0},
-      {{"No Sound"}, 0, {}, 0, 0, 0, 0, 1},
-  };
-  // clang-format on
+// The table's rows agree with themselves and with what the rest of the system assumes: the
+// rows' values live in devices.cpp alone, and the dialog tests see them through the menus.
+TEST_F(SoundSystemTest, DeviceTableIsConsistent) {
   const SoundDevice* table = SoundDeviceTable();
+  constexpr uint8_t kAllModes = kModeMono | kModeStereo | kMode8Bit | kMode16Bit;
+  int cards = 0;
   for (int i = 0; i < kSoundDeviceCount; ++i) {
+    SCOPED_TRACE(i);
     const SoundDevice& device = table[i];
-    const Row& row = rows[i];
-    ASSERT_EQ(device.cardCount, static_cast<int>(row.names.size())) << i;
-    for (int t = 0; t < device.cardCount; ++t) EXPECT_EQ(device.cardNames[t], row.names[t]);
-    EXPECT_EQ(device.steps, row.steps) << i;
-    EXPECT_EQ(std::vector<uint16_t>(device.ports, device.ports + device.portCount), row.ports) << i;
-    EXPECT_EQ(device.modeSet, row.modeSet) << i;
-    EXPECT_EQ(device.port, row.port) << i;
-    EXPECT_EQ(device.irq, row.irq) << i;
-    EXPECT_EQ(device.dma, row.dma) << i;
-    EXPECT_EQ(device.cardType, row.cardType) << i;
+    ASSERT_GE(device.cardCount, 1);
+    for (int t = 0; t < device.cardCount; ++t) ASSERT_NE(device.cardNames[t], nullptr);
+    cards += device.cardCount;
+    EXPECT_EQ(device.modeSet & ~kAllModes, 0);
+    EXPECT_EQ((device.steps & kStepPort) != 0, device.portCount > 0);
+    EXPECT_EQ((device.steps & kStepOutputMode) != 0, device.modeSet != 0);
+    if (device.portCount > 0) {
+      // The initial port is one of the menu's, so the port menu opens on it.
+      EXPECT_NE(std::find(device.ports, device.ports + device.portCount,
+                          static_cast<uint16_t>(device.port)),
+                device.ports + device.portCount);
+    }
+    ASSERT_NE(device.detect, nullptr);
   }
+  EXPECT_EQ(cards, 11);
+  // The last device is "No Sound": it asks nothing and is always present.
+  const SoundDevice& none = table[kNoSoundDevice];
+  EXPECT_EQ(kNoSoundDevice, kSoundDeviceCount - 1);
+  EXPECT_EQ(none.steps, 0);
+  EXPECT_STREQ(none.cardNames[0], "No Sound");
+  EXPECT_EQ(std::string(table[kSoundBlasterDevice].cardNames[0]).rfind("Sound Blaster", 0), 0u);
 }
 
 TEST(SoundParseTest, BlasterTakesAIDAndTInAnyOrder) {

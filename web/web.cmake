@@ -31,6 +31,7 @@ add_subdirectory(src/content)
 add_subdirectory(src/pacing)
 add_subdirectory(src/effects)
 add_subdirectory(src/soundsystem)
+add_subdirectory(src/setuprules)
 add_subdirectory(src/music)
 add_subdirectory(src/show)
 add_subdirectory(src/trace)
@@ -60,8 +61,9 @@ if(web_node_path STREQUAL "")
 endif()
 
 set(site ${CMAKE_BINARY_DIR}/site)
-add_executable(show_web ${CMAKE_CURRENT_LIST_DIR}/app/main.cpp)
-target_link_libraries(show_web PRIVATE show trace)
+# setup_exports.cpp: the setup rules that the page's settings form asks for.
+add_executable(show_web ${CMAKE_CURRENT_LIST_DIR}/app/main.cpp ${CMAKE_CURRENT_LIST_DIR}/app/setup_exports.cpp)
+target_link_libraries(show_web PRIVATE show trace setuprules)
 set_target_properties(show_web PROPERTIES OUTPUT_NAME show SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${site})
 target_link_options(show_web PRIVATE
@@ -78,7 +80,7 @@ target_link_options(show_web PRIVATE
   -sINITIAL_MEMORY=33554432
   -sTOTAL_STACK=1048576
   -sDISABLE_EXCEPTION_CATCHING=0
-  -sEXPORTED_RUNTIME_METHODS=FS
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall
   ${web_preload})
 set_property(TARGET show_web APPEND PROPERTY LINK_DEPENDS ${web_content_paths})
 if(web_node_path)

@@ -111,34 +111,6 @@ uint16_t ReadKeyCode() {
   return static_cast<uint16_t>(256 + platform::ReadTextKey());
 }
 
-// Unsigned arithmetic: the wrap of the 32-bit value is meant.
-int32_t ParseHex(const char* text) {
-  uint32_t value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    uint32_t digit;
-    if (*p >= '0' && *p <= '9') {
-      digit = static_cast<uint32_t>(*p - '0');
-    } else if (*p >= 'A' && *p <= 'F') {
-      digit = static_cast<uint32_t>(*p - 'A' + 10);
-    } else if (*p >= 'a' && *p <= 'f') {
-      digit = static_cast<uint32_t>(*p - 'a' + 10);
-    } else {
-      return -1;
-    }
-    value = value * 16 + digit;
-  }
-  return static_cast<int32_t>(value);
-}
-
-int32_t ParseDecimal(const char* text) {
-  uint32_t value = 0;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p < '0' || *p > '9') return -1;
-    value = value * 10 + static_cast<uint32_t>(*p - '0');
-  }
-  return static_cast<int32_t>(value);
-}
-
 int ListMenu(const char* title, const char* const* items, int count, int initial) {
   const int length = static_cast<int>(std::strlen(title));
   WriteField(8, 5, "", 0x70, 66);

@@ -1,11 +1,8 @@
-// The text-mode primitives, the two number parsers and the two widgets that the setup dialog is
-// drawn with, on the 80x25 text screen of the platform layer. Text-screen coordinates here are
+// The text-mode primitives and the two widgets that the setup dialog is drawn with, on the 80x25 text screen of the platform layer. Text-screen coordinates here are
 // 1-based: columns 1 to 80, rows 1 to 25. Strings are zero-terminated.
 #pragma once
 
 #include <cstdint>
-
-// ---- Primitives -------------------------------------------------------------------------------
 
 // Key codes: an ordinary key is its character, an extended key 256 plus its scan code.
 inline constexpr uint16_t kKeyBackspace = 8;
@@ -25,13 +22,6 @@ void WriteField(int x, int y, const char* text, uint8_t attribute, int width);
 // byte is one character. The attribute starts at 07h.
 void WriteCoded(int x, int y, const uint8_t* coded);
 uint16_t ReadKeyCode();  // waits for a key; 0 then b reads as 256 + b
-
-// ---- Parsers ----------------------------------------------------------------------------------
-
-int32_t ParseHex(const char* text);      // -1 for any non-hex character; "" is 0; 32-bit wrap
-int32_t ParseDecimal(const char* text);  // -1 for any non-digit; "" is 0; 32-bit wrap
-
-// ---- Widgets ----------------------------------------------------------------------------------
 
 // The menu in the dialog window: title on row 5, 14 list rows from row 7. The selected index, or
 // -1 on Esc.

@@ -5,26 +5,25 @@
 namespace {
 
 // The fields in file order.
-int16_t* FieldAt(int index) {
-  SoundConfig& config = SoundSettings();
+uint16_t* FieldAt(SoundConfig& config, size_t index) {
   switch (index) {
     case 0:
-      return &config.deviceNumber;
+      return reinterpret_cast<uint16_t*>(&config.deviceNumber);
     case 1:
-      return &config.cardType;
+      return reinterpret_cast<uint16_t*>(&config.cardType);
     case 2:
-      return &config.port;
+      return reinterpret_cast<uint16_t*>(&config.port);
     case 3:
-      return &config.irq;
+      return reinterpret_cast<uint16_t*>(&config.irq);
     case 4:
-      return &config.dma;
+      return reinterpret_cast<uint16_t*>(&config.dma);
     case 5:
-      return reinterpret_cast<int16_t*>(&config.mixRate);
+      return &config.mixRate;
     default:
-      return &config.outputMode;
+      return reinterpret_cast<uint16_t*>(&config.outputMode);
   }
 }
-constexpr int kFieldCount = 7;
+constexpr size_t kFieldCount = kSoundConfigBytes / 2;
 
 }  // namespace
 
@@ -32,33 +31,41 @@ SoundConfig& SoundSettings() { return detail::State().config; }
 
 void SoundSetDefaults() {
   SoundSettings() = kDefaultSoundConfig;
+  detail::State().devices = InitialDeviceTable();
   ClearStartedMarks();
 }
 
 int16_t SoundLoadConfig(const char* fileName) {
   SoundFile* file = nullptr;
   if (int16_t error = SoundFileOpen(fileName, kFileRead, &file)) return error;
-  for (int i = 0; i < kFieldCount; ++i) {
+  for (size_t i = 0; i < kFieldCount; ++i) {
     uint8_t bytes[2];
     if (int16_t error = SoundFileRead(file, bytes, 2)) {
       SoundFileClose(file);
       return error;
     }
-    *FieldAt(i) = static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+    *FieldAt(SoundSettings(), i) = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
   }
   return SoundFileClose(file);
 }
 
+std::array<uint8_t, kSoundConfigBytes> SoundConfigBytes(SoundConfig config) {
+  std::array<uint8_t, kSoundConfigBytes> bytes{};
+  for (size_t i = 0; i < kFieldCount; ++i) {
+    const uint16_t value = *FieldAt(config, i);
+    bytes[2 * i] = static_cast<uint8_t>(value & 0xFF);
+    bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
+  }
+  return bytes;
+}
+
 int16_t SoundSaveConfig(const char* fileName) {
+  const std::array<uint8_t, kSoundConfigBytes> bytes = SoundConfigBytes(SoundSettings());
   SoundFile* file = nullptr;
   if (int16_t error = SoundFileOpen(fileName, kFileWrite, &file)) return error;
-  for (int i = 0; i < kFieldCount; ++i) {
-    const auto value = static_cast<uint16_t>(*FieldAt(i));
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
-    if (int16_t error = SoundFileWrite(file, bytes, 2)) {
-      SoundFileClose(file);
-      return error;
-    }
+  if (int16_t error = SoundFileWrite(file, bytes.data(), bytes.size())) {
+    SoundFileClose(file);
+    return error;
   }
   return SoundFileClose(file);
 }

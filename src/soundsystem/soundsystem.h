@@ -4,6 +4,7 @@
 // SoundError.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,9 +23,13 @@ struct SoundConfig {
 // The settings the sound system starts with; they belong to it for the whole run.
 SoundConfig& SoundSettings();
 
-void SoundSetDefaults();                        // defaults, and nothing marked as started
+// The default settings, the device table as before any detection, and nothing marked as started.
+void SoundSetDefaults();
 int16_t SoundLoadConfig(const char* fileName);  // the first 14 bytes of the file
 int16_t SoundSaveConfig(const char* fileName);  // the first 14 bytes; a longer file keeps the rest
+inline constexpr size_t kSoundConfigBytes = 14;
+// The settings as the file holds them: seven little-endian 16-bit fields, the card type second.
+std::array<uint8_t, kSoundConfigBytes> SoundConfigBytes(SoundConfig config);
 
 // ---- Devices ----------------------------------------------------------------------------------
 

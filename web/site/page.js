@@ -410,7 +410,7 @@
   function configOf(choices) {
     if (!choices || typeof choices !== 'object') return null;
     try {
-      return ShowSettings.configBytes(ShowSettings.configFor(audioWanted(), choices));
+      return ShowSettings.bytesFor(audioWanted(), choices);
     } catch (error) {
       return null;
     }
@@ -453,15 +453,17 @@
       label.appendChild(select);
       steps.appendChild(label);
       let other = null;
-      if (menu.other) {
+      const otherIndex = menu.items.length - 1;
+      if (menu.box) {
         other = document.createElement('input');
         other.type = 'text';
         other.id = 'other-' + menu.key;
-        other.maxLength = menu.other === 'hex' ? 3 : 5;
-        other.placeholder = menu.other === 'hex' ? 'in HEXADECIMAL' : 'in DECIMAL';
+        other.maxLength = menu.box.digits;
+        other.placeholder = menu.box.hex ? 'in HEXADECIMAL' : 'in DECIMAL';
+        other.title = menu.box.prompt;
         other.setAttribute('aria-label', menu.title + ', other');
         other.value = (editing[menu.key] || {}).text || '';
-        other.hidden = Number(select.value) !== menu.values.length;
+        other.hidden = Number(select.value) !== otherIndex;
         other.addEventListener('input', () => {
           editing[menu.key] = {index: Number(select.value), text: other.value};
         });
@@ -476,7 +478,7 @@
           return;
         }
         editing[menu.key] = {index: Number(select.value), text: other ? other.value : ''};
-        if (other) other.hidden = Number(select.value) !== menu.values.length;
+        if (other) other.hidden = Number(select.value) !== otherIndex;
       });
     }
   }
@@ -485,6 +487,7 @@
     $('open-settings').focus();
   }
   $('open-settings').addEventListener('click', () => {
+    if (!ShowSettings.ready()) return;
     editing = Object.assign({}, configOf(savedChoices()) ? savedChoices() : {});
     if (editing.card === undefined) editing.card = ShowSettings.menus(audioWanted()).menus[0].initial;
     $('settings-error').textContent = '';
@@ -500,7 +503,7 @@
   });
   $('settings-save').addEventListener('click', () => {
     try {
-      ShowSettings.configFor(audioWanted(), editing);
+      ShowSettings.bytesFor(audioWanted(), editing);
     } catch (error) {
       $('settings-error').textContent = `Not a valid entry: ${error.message}.`;
       return;
@@ -527,7 +530,7 @@
   // ---- Runs ------------------------------------------------------------------------------------
 
   function runProgram(args, hooks, onModule) {
-    return ready.then(([wasmModule, data]) => {
+    return Promise.all([ready, settingsReady]).then(([[wasmModule, data]]) => {
       const lines = [];
       const page = Object.assign({
         present: () => {},
@@ -1104,13 +1107,18 @@
   // ---- Start -----------------------------------------------------------------------------------
 
   ready.catch((error) => problem('The show could not be loaded: ' + error.message));
+  // The settings form asks show.wasm for the setup rules: a second instance that never runs the
+  // show. Saved settings are checked against the same rules.
+  const settingsReady = ready.then(([wasmModule, data]) =>
+    ShowSettings.start(createShow, wasmModule, data)).then(() => {
+    checkSavedSettings();
+    describeSettings();
+  });
   if (traceFrames >= 0) {
     $('prompt').textContent = 'Tracing…';
     trace(traceFrames);
     return;
   }
-  checkSavedSettings();
-  describeSettings();
   const hashMoment = momentFromHash();
   if (hashMoment !== null) player.startAt = Math.max(0, Math.min(player.duration, hashMoment));
   updateStartFrom();
