@@ -38,7 +38,8 @@ EM_JS(void, BrowserFrameDone, (uint32_t tick, int32_t showTime), {
 EM_JS(void, BrowserShowDisplay, (int graphics), {
   if (Module.page) Module.page.displayMode(graphics);
 });
-// What the page wants of the run: 0 play, 1 pause, 2 drop it (a newer run has taken its place).
+// What the page wants of the run: 0 play, 1 pause, 2 drop it (a newer run has taken its place),
+// 3 end it, as closing the window does.
 EM_JS(int, BrowserRunWanted, (), { return Module.page ? Module.page.runWanted() : 0; });
 EM_JS(void, BrowserWentLive, (double showSeconds), {
   if (Module.page) Module.page.wentLive(showSeconds);
@@ -76,8 +77,10 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
     if (catchingUp) return virtualNow;
     return virtualNow + static_cast<int64_t>((emscripten_get_now() - liveMillis) * 1000);
   }
+  // On a whole hundredth, as the headless clock starts: the retraces then fall at the same
+  // ShowTimes as there, so that a run that catches up makes the frames capture makes.
   int64_t StartTimeOfDayMicros() override {
-    return static_cast<int64_t>(BrowserLocalTimeOfDayMillis() * 1000);
+    return static_cast<int64_t>(BrowserLocalTimeOfDayMillis() * 1000) / 10000 * 10000;
   }
   // Each sleep of the shared waits hands control to the browser; catching up, none does until
   // the clock would pass the seek's target.
@@ -208,10 +211,14 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
   }
 
   // While the page wants the run paused, the clock and the song's output stand still; a run the
-  // page has dropped never goes on.
+  // page has dropped never goes on; one it stops is asked to quit, which ends every wait.
   void HoldWhilePaused() {
     for (int wanted = BrowserRunWanted(); wanted != 0; wanted = BrowserRunWanted()) {
       if (wanted == 2) BrowserHoldForever();
+      if (wanted == 3) {
+        RequestQuit();
+        return;
+      }
       HoldClock();
       audio->Hold(true);
       BrowserWhilePaused();

@@ -29,7 +29,9 @@
             queued: 0, underruns: 0},
   };
 
+  let failed = false;
   const problem = (text) => {
+    failed = true;
     $('prompt').textContent = text;
     $('prompt').classList.add('error');
   };
@@ -104,7 +106,7 @@
     const total = (expected['show.wasm'] || {}).size + (expected['show.data'] || {}).size;
     const progress = (bytes) => {
       stats.loaded += bytes;
-      if (state === 'loading') {
+      if (state === 'loading' && !failed) {
         $('prompt').textContent = `Loading… ${Math.round(stats.loaded / 1024)} of ${Math.round(total / 1024)} KB`;
       }
     };
@@ -406,10 +408,21 @@
     }
   }
   // The configuration bytes of the saved choices; null when none are saved or they do not make a
-  // valid configuration.
+  // valid configuration: each choice must be one the rules of show.wasm offer for the card, and
+  // each typed entry one they take.
   function configOf(choices) {
-    if (!choices || typeof choices !== 'object') return null;
+    if (!choices || typeof choices !== 'object' || !Number.isInteger(choices.card)) return null;
     try {
+      const {card, menus} = ShowSettings.menus(audioWanted(), choices.card);
+      if (card.index !== choices.card) return null;
+      for (const menu of menus.slice(1)) {
+        const choice = choices[menu.key];
+        if (choice === undefined) continue;
+        if (typeof choice !== 'object' || !Number.isInteger(choice.index) || choice.index < 0 ||
+            choice.index >= menu.items.length) {
+          return null;
+        }
+      }
       return ShowSettings.bytesFor(audioWanted(), choices);
     } catch (error) {
       return null;
@@ -603,7 +616,7 @@
   };
   const events = new EventTarget();
   const emit = (name) => events.dispatchEvent(new Event(name));
-  let keys = [];  // codes for the running show's key buffer; -2 asks it to quit
+  let keys = [];  // codes for the running show's key buffer
   let runCount = 0;
 
   // Lets every hold of the run go on (a play, a drop, a stop).
@@ -662,7 +675,7 @@
       takeFrame: (frame) => { run.frame = frame; },
       takeWords: (lyric, caption) => { run.words = {lyric, caption}; },
       takeTraceLine: (line) => { run.traceText = line; },
-      runWanted: () => (run.dropped ? 2 : player.paused ? 1 : 0),
+      runWanted: () => (run.dropped ? 2 : run.stopping ? 3 : player.paused ? 1 : 0),
       whilePaused: () => new Promise((resolve) => {
         if (run.dropped || !player.paused) {
           resolve();
@@ -778,10 +791,9 @@
 
   // Ends the show at once, as closing the window does: the waits end and the show ends in order.
   function stop() {
-    if (state !== 'running') return;
-    keys.push(-2);
-    player.paused = false;
-    if (player.run) release(player.run);
+    if (state !== 'running' || !player.run) return;
+    player.run.stopping = true;
+    release(player.run);
   }
 
   // ---- The control bar -------------------------------------------------------------------------
