@@ -69,7 +69,7 @@ for (let i = 0; i < 5; ++i) {
   await page.goto(site.url + 'index.html');
   const ready = await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
   loads.push(ready.readyMs);
-  await page.click('#prompt');
+  await page.click('#play-start');
   const shown = await waitFor(page, (s) => s.firstFrameMs !== null, 20000, 'the first frame');
   clicks.push(shown.firstFrameMs);
   await page.close();
@@ -82,7 +82,7 @@ if (whole) {
   const {page, errors} = await openPage(browser);
   await page.goto(site.url + 'index.html');
   await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
-  await page.click('#prompt');
+  await page.click('#play-start');
   const end = await waitFor(page, (s) => s.exitCode !== null, 420000, 'the end of the show');
   console.log(`whole show: exit code ${end.exitCode}, ${end.frames} frame ticks, ShowTime at the last frame ${end.showTime}`);
   console.log(`audio: ${JSON.stringify(end.audio)}`);
@@ -94,7 +94,7 @@ if (cpu) {
   await page.goto(site.url + 'index.html');
   await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
   console.log(`start screen, idle: ${(await cpuShare(browser, 10)).toFixed(1)}% of one core`);
-  await page.click('#prompt');
+  await page.click('#play-start');
   await waitFor(page, (s) => s.showTime > 500, 20000, 'the show');
   const playing = await cpuShare(browser, 30);
   const {audio} = await stats(page);
