@@ -809,20 +809,29 @@
     return name;
   }
 
+  // Writes to the page only what changed, so that a still bar costs nothing.
+  function setText(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+  }
+  function setAttribute(element, name, value) {
+    if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+  }
+
   let seekDragging = false;
   function updateBar() {
     const now = currentTime();
-    $('time').textContent = `${clock(now)} / ${clock(player.duration)}`;
-    if (!seekDragging) $('seek').value = String(now);
-    $('seek').setAttribute('aria-valuetext', `${clock(now)} of ${clock(player.duration)}`);
-    $('chapter-name').textContent = chapterAt(now);
+    setText($('time'), `${clock(now)} / ${clock(player.duration)}`);
+    if (!seekDragging && $('seek').value !== String(now)) $('seek').value = String(now);
+    setAttribute($('seek'), 'aria-valuetext', `${clock(now)} of ${clock(player.duration)}`);
+    setText($('chapter-name'), chapterAt(now));
     const playing = !player.paused && state === 'running';
-    $('ctl-play').textContent = playing ? '❚❚' : '▶';
-    $('ctl-play').setAttribute('aria-label', playing ? 'Pause (K)' : 'Play (K)');
-    $('ctl-mute').textContent = player.muted ? 'Unmute' : 'Mute';
-    $('ctl-mute').setAttribute('aria-label', player.muted ? 'Unmute (M)' : 'Mute (M)');
-    $('volume').value = String(player.muted ? 0 : player.volume);
-    $('ctl-captions').setAttribute('aria-pressed', String(player.captions));
+    setText($('ctl-play'), playing ? '❚❚' : '▶');
+    setAttribute($('ctl-play'), 'aria-label', playing ? 'Pause (K)' : 'Play (K)');
+    setText($('ctl-mute'), player.muted ? 'Unmute' : 'Mute');
+    setAttribute($('ctl-mute'), 'aria-label', player.muted ? 'Unmute (M)' : 'Mute (M)');
+    const volume = String(player.muted ? 0 : player.volume);
+    if ($('volume').value !== volume) $('volume').value = volume;
+    setAttribute($('ctl-captions'), 'aria-pressed', String(player.captions));
   }
 
   function renderChapters() {
@@ -1034,8 +1043,18 @@
   });
 
   // The bar and the words follow the show a few times a second while it runs.
+  // While paused they stand still, and the page does nothing, but for a few looks after a seek
+  // or the pause itself.
+  let looksWhilePaused = 0;
+  const lookAgain = () => { looksWhilePaused = 4; };
+  events.addEventListener('seeked', lookAgain);
+  events.addEventListener('pause', lookAgain);
   setInterval(() => {
     if (state !== 'running') return;
+    if (player.paused) {
+      if (looksWhilePaused === 0) return;
+      --looksWhilePaused;
+    }
     updateBar();
     updateWords();
     if (!player.paused) emit('timeupdate');
