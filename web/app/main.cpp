@@ -1,9 +1,7 @@
 // `show` in the page. The page passes the command line: the show's own switches ("/M", "/F"),
-// after "--start-at N" for a run that starts at ShowTime N (a seek); or "--warm-up", which hands
-// the page the show's length and chapters and renders a little of the song once, so that the
-// browser has compiled that code well before a run needs it; or "--trace N", which runs the show
-// on the headless backend's virtual clock as `capture /M /F --trace` does and hands the first N
-// trace lines to the page. The content lies in /show. While a run goes on, the page asks it for the
+// after "--start-at N" for a run that starts at ShowTime N (a seek); or "--trace N", which runs
+// the show on the headless backend's virtual clock as `capture /M /F --trace` does and hands the
+// first N trace lines to the page. The content lies in /show. While a run goes on, the page asks it for the
 // frame on screen, the clock and the words through the exported routines below.
 #include <emscripten.h>
 #include <unistd.h>
@@ -29,9 +27,6 @@ namespace {
 EM_JS(void, PageTraceDone, (const char* text, int length), {
   if (Module.page) Module.page.traceDone(UTF8ToString(text, length));
 });
-EM_JS(void, PageShowFacts, (double seconds, const char* chapters, int length), {
-  if (Module.page) Module.page.showFacts(seconds, JSON.parse(UTF8ToString(chapters, length)));
-});
 EM_JS(void, PageTakeFrame, (int32_t showTime, uint32_t pageCrc, uint32_t dacCrc,
                             const char* lyric, int length), {
   if (Module.page) Module.page.takeFrame({showTime, page0Crc: pageCrc >>> 0, dacCrc: dacCrc >>> 0,
@@ -54,6 +49,11 @@ struct TraceState {
   uint32_t frames = 0;
 };
 TraceState trace;
+
+struct WordsState {
+  std::string facts;  // what PictureShowFacts last made
+};
+WordsState words;
 
 // Runs at exit, whether the frames were all made or the show ended first.
 void HandOverTrace() { PageTraceDone(trace.lines.data(), static_cast<int>(trace.lines.size())); }
@@ -80,28 +80,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x20) out += c;
   }
   out += '"';
-}
-
-// The show's length and its chapters for the page's seek bar; then a second of the song through
-// the player, thrown away.
-int WarmUp() {
-  std::string chapters = "[";
-  for (const Chapter& chapter : ShowChapters()) {
-    if (chapters.size() > 1) chapters += ',';
-    chapters += "{\"t\":" + std::to_string(chapter.showTime / 100.0) + ",\"title\":";
-    AppendJsonString(chapters, chapter.title);
-    chapters += '}';
-  }
-  chapters += ']';
-  PageShowFacts(TimelineCue(kTimelineSteps) / 100.0, chapters.data(),
-                static_cast<int>(chapters.size()));
-  std::string error;
-  OfflineRender* render = OpenOfflineRender("KORVANE.MOD", 44100, 2, 16, &error);
-  if (render == nullptr) return 0;
-  std::vector<uint8_t> samples(44100 * 4);
-  RenderOffline(render, samples.data(), samples.size());
-  CloseOfflineRender(render);
-  return 0;
 }
 
 // A run that starts at ShowTime startAt, with the show's own command line after the two words.
@@ -149,10 +127,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE void PictureShowTraceLine(uint32_t tick, int32_t
   PageTakeTraceLine(line.data(), static_cast<int>(line.size()) - 1);  // without its "\n"
 }
 
+// The show's length in seconds and its chapters, for the page's seek bar, as JSON:
+// {"duration": s, "chapters": [{"t": s, "title": "..."}, ...]}.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* PictureShowFacts() {
+  std::string& facts = words.facts;
+  facts = "{\"duration\":" + std::to_string(TimelineCue(kTimelineSteps) / 100.0) + ",\"chapters\":[";
+  bool first = true;
+  for (const Chapter& chapter : ShowChapters()) {
+    if (!first) facts += ',';
+    first = false;
+    facts += "{\"t\":" + std::to_string(chapter.showTime / 100.0) + ",\"title\":";
+    AppendJsonString(facts, chapter.title);
+    facts += '}';
+  }
+  facts += "]}";
+  return facts.c_str();
+}
+
 int main(int argc, char** argv) {
   platform::StartProgram({});
   if (chdir("/show") != 0) std::perror("show: /show");
-  if (argc >= 2 && std::strcmp(argv[1], "--warm-up") == 0) return WarmUp();
   if (argc >= 3 && std::strcmp(argv[1], "--trace") == 0) {
     RunTrace(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
   }

@@ -48,8 +48,8 @@
   const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 
   // The whole file, with its progress counted in stats.loaded; refused unless it is as built.
-  async function fetchChecked(name, expected, progress) {
-    const response = await fetch(name).catch(() => null);
+  async function fetchChecked(name, expected, progress, fetching = fetch(name).catch(() => null)) {
+    const response = await fetching;
     if (!response || !response.ok) throw new Error(`${name} is missing`);
     const parts = [];
     let length = 0;
@@ -102,6 +102,14 @@
       if (!present) throw new Error(`${name} is missing`);
     }
     if (getComputedStyle(document.body).overflow !== 'hidden') throw new Error('style.css is missing');
+    // The poster first: the large files would otherwise hold it up on a slow connection.
+    const poster = $('poster');
+    if (!poster.complete) {
+      await new Promise((resolve) => {
+        poster.addEventListener('load', resolve, {once: true});
+        poster.addEventListener('error', resolve, {once: true});
+      });
+    }
     const expected = await expectedFiles();
     const total = (expected['show.wasm'] || {}).size + (expected['show.data'] || {}).size;
     const progress = (bytes) => {
@@ -110,12 +118,18 @@
         $('prompt').textContent = `Loading… ${Math.round(stats.loaded / 1024)} of ${Math.round(total / 1024)} KB`;
       }
     };
+    // show.wasm is compiled as it arrives where the server names its type, and checked meanwhile.
+    const wasmResponse = fetch('show.wasm').catch(() => null);
+    const streamed = WebAssembly.compileStreaming
+      ? wasmResponse.then((r) => (r && r.ok ? WebAssembly.compileStreaming(r.clone()) : null))
+        .catch(() => null)
+      : Promise.resolve(null);
     const [wasm, data] = await Promise.all([
-      fetchChecked('show.wasm', expected, progress),
+      fetchChecked('show.wasm', expected, progress, wasmResponse),
       fetchChecked('show.data', expected, progress),
       loadScript('show.js'),
     ]);
-    const compiled = await WebAssembly.compile(wasm);
+    const compiled = (await streamed) || await WebAssembly.compile(wasm);
     return [compiled, data.buffer];
   })();
 
@@ -551,7 +565,6 @@
         displayMode: () => {},
         frame: () => {},
         traceDone: () => {},
-        showFacts: () => {},
         takeFrame: () => {},
         takeWords: () => {},
         takeTraceLine: () => {},
@@ -1140,8 +1153,12 @@
   ready.catch((error) => problem('The show could not be loaded: ' + error.message));
   // The settings form asks show.wasm for the setup rules: a second instance that never runs the
   // show. Saved settings are checked against the same rules.
+  // The same instance gives the show's length and chapters for the seek bar.
   const settingsReady = ready.then(([wasmModule, data]) =>
-    ShowSettings.start(createShow, wasmModule, data)).then(() => {
+    ShowSettings.start(createShow, wasmModule, data)).then((module) => {
+    const facts = JSON.parse(module.ccall('PictureShowFacts', 'string', [], []));
+    player.duration = facts.duration;
+    player.chapters = facts.chapters;
     checkSavedSettings();
     describeSettings();
   });
@@ -1154,14 +1171,7 @@
   if (hashMoment !== null) player.startAt = Math.max(0, Math.min(player.duration, hashMoment));
   updateStartFrom();
   const touch = window.matchMedia('(pointer: coarse)').matches;
-  // A run that only hands over the show's facts and plays a little of the song, so that the
-  // browser has compiled the player well before the gesture that starts the show.
-  ready.then(() => runProgram(['--warm-up'], {
-    showFacts(seconds, chapters) {
-      player.duration = seconds;
-      player.chapters = chapters;
-    },
-  })).then(() => {
+  settingsReady.then(() => {
     stats.readyMs = performance.now();
     $('length').textContent = clock(player.duration);
     $('seek').max = String(player.duration);
