@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "pacing/pacing.h"
 #include "platform/platform.h"

@@ -14,7 +14,7 @@ import {launchBrowser, openPage, serveSite, siteDir, stats, waitFor} from './har
 const whole = process.argv.includes('--whole');
 const cpu = process.argv.includes('--cpu');
 
-// User and system time of every process under the given one, in clock ticks.
+// User and system time of each process under the given one, in clock ticks, by process id.
 function treeTicks(rootPid) {
   const parents = new Map();
   const ticks = new Map();
@@ -30,25 +30,27 @@ function treeTicks(rootPid) {
     parents.set(Number(entry), Number(fields[1]));
     ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
   }
-  let total = 0;
+  const tree = new Map();
   for (const [pid, value] of ticks) {
     for (let p = pid; p > 1; p = parents.get(p)) {
       if (p === rootPid) {
-        total += value;
+        tree.set(pid, value);
         break;
       }
       if (!parents.has(p)) break;
     }
   }
-  return total;
+  return tree;
 }
 // Chromium's share of one core over seconds, in per cent.
 async function cpuShare(browser, seconds) {
   const pid = browser.process().pid;
   const start = treeTicks(pid), startMs = Date.now();
   await new Promise((r) => setTimeout(r, seconds * 1000));
-  const used = (treeTicks(pid) - start) / 100;  // USER_HZ is 100 on Linux
-  return 100 * used / ((Date.now() - startMs) / 1000);
+  // A process that ended meanwhile took its time with it; one that began counts from its start.
+  let used = 0;
+  for (const [child, ticks] of treeTicks(pid)) used += ticks - (start.get(child) || 0);
+  return 100 * (used / 100) / ((Date.now() - startMs) / 1000);  // USER_HZ is 100 on Linux
 }
 
 // Everything the page loads, compressed as a web server would send it.
