@@ -147,6 +147,10 @@ test('#t=200 opens ready to play from 200 s, and a link to the moment can be cop
   const {showTime} = await frame(page);
   assert.ok(showTime >= 19990 && showTime < 20200, `opens at ShowTime ${showTime}`);
   await page.evaluate(() => window.pictureShow.pause());
+  await page.mouse.move(200, 200);
+  await page.click('#ctl-link');
+  await page.waitForFunction(() => document.getElementById('notice').textContent.includes('#t='));
+  assert.match(await page.$eval('#notice', (e) => e.textContent), /#t=20[0-2]\b/);
   await page.keyboard.press('End');
   await waitFor(page, (s) => s.exitCode !== null, 10000, 'the end');
   assert.equal(await page.evaluate(() => window.pictureShow.ended), true);
@@ -255,6 +259,8 @@ describe('safety', () => {
       ['show.wasm', (body) => Buffer.concat([body.subarray(0, 100), Buffer.from([1]), body.subarray(101)]),
        /show\.wasm is damaged/],
       ['show.js', null, /show\.js is missing/],
+      ['page.js', null, /page\.js is missing/],
+      ['style.css', null, /style\.css is missing/],
     ]) {
       // A context of its own: no service worker of the other tests answers for the server.
       const context = await browser.createBrowserContext();
@@ -272,7 +278,7 @@ describe('safety', () => {
       const prompt = await page.$eval('#prompt', (e) => e.textContent);
       console.log(`${name}: "${prompt}"`);
       assert.match(prompt, said);
-      assert.equal((await stats(page)).runs, 0);
+      assert.equal(await page.evaluate(() => window.showStats?.runs ?? 0), 0);
       await context.close();
     }
   });
