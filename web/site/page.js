@@ -953,18 +953,27 @@
     seek(Number($('seek').value));
   });
 
-  // A click on the picture shows the controls; a double tap on either side seeks 10 s.
+  // A click on the picture shows the controls; a double tap on either side seeks 10 s, and a
+  // double click toggles fullscreen, as video players do.
   let lastTap = {time: 0, x: 0};
-  $('picture').addEventListener('click', (event) => {
-    revealControls();
+  $('picture').addEventListener('click', revealControls);
+  $('picture').addEventListener('dblclick', (event) => {
+    if (!lastTap.touch) toggleFullscreen();
+    event.preventDefault();
+  });
+  $('picture').addEventListener('pointerup', (event) => {
+    if (event.pointerType !== 'touch') {
+      lastTap = {time: 0, x: 0, touch: false};
+      return;
+    }
     const now = performance.now();
     const rect = canvas.getBoundingClientRect();
     const x = event.clientX - rect.left;
     if (now - lastTap.time < 350 && Math.abs(x - lastTap.x) < 60) {
       seek(currentTime() + (x < rect.width / 2 ? -10 : 10));
-      lastTap = {time: 0, x: 0};
+      lastTap = {time: 0, x: 0, touch: true};
     } else {
-      lastTap = {time: now, x};
+      lastTap = {time: now, x, touch: true};
     }
   });
 

@@ -158,6 +158,42 @@ test('#t=200 opens ready to play from 200 s, and a link to the moment can be cop
   await page.close();
 });
 
+test('on a phone in portrait the picture fills the width, the controls sit below, and a double tap seeks', async () => {
+  const {page, errors} = await openPage(browser);
+  await page.setViewport({width: 390, height: 844, hasTouch: true, isMobile: true});
+  await page.goto(site.url + 'index.html?m');
+  await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
+  assert.equal(await page.$eval('#prompt', (e) => e.textContent), 'Tap to start');
+  await page.tap('#start-title');
+  await waitFor(page, (s) => s.presented > 0, 20000, 'the show');
+  await page.evaluate(() => window.pictureShow.pause());
+  const layout = await page.evaluate(() => {
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    const controls = document.getElementById('controls').getBoundingClientRect();
+    const small = [...document.querySelectorAll('#controls button')]
+      .filter((b) => b.getBoundingClientRect().height < 44 || b.getBoundingClientRect().width < 44)
+      .map((b) => b.id);
+    return {width: picture.width, height: picture.height, bottom: picture.bottom,
+            controlsTop: controls.top, small};
+  });
+  assert.equal(layout.width, 390);
+  assert.equal(layout.height, Math.floor(390 * 3 / 4));
+  assert.ok(layout.controlsTop >= layout.bottom, 'the controls lie below the picture');
+  assert.deepEqual(layout.small, [], 'touch targets of at least 44 px');
+  const before = await currentTime(page);
+  const box = await page.$eval('#screen', (e) => {
+    const r = e.getBoundingClientRect();
+    return {x: r.right - 40, y: r.top + r.height / 2};
+  });
+  await page.touchscreen.tap(box.x, box.y);
+  await page.touchscreen.tap(box.x, box.y);
+  await waitFor(page, (s) => s.seeks.length > 0, 5000, 'the seek');
+  const after = await currentTime(page);
+  assert.ok(Math.abs(after - before - 10) < 0.05, `a double tap on the right: ${before} -> ${after}`);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('the caption line and the live region carry the words capture has on screen', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'show-words-'));
   const vtt = path.join(dir, 'words.vtt');
