@@ -37,8 +37,7 @@ BENCHMARK(BM_PageCrc);
 // The browser build's form, timed natively.
 void BM_PageCrcSliced(benchmark::State& state) {
   const std::vector<uint8_t> page = Page();
-  for (auto _ : state)
-    benchmark::DoNotOptimize(SlicedCrc32({page.data(), platform::kScreenBytes}));
+  for (auto _ : state) benchmark::DoNotOptimize(SlicedCrc32({page.data(), platform::kScreenBytes}));
   state.SetBytesProcessed(state.iterations() * platform::kScreenBytes);
 }
 BENCHMARK(BM_PageCrcSliced);

@@ -72,7 +72,7 @@ TEST_F(CaptureAppTest, HelpNamesEveryOption) {
   EXPECT_EQ(result.code, 0);
   for (const char* option :
        {"/F", "/M", "--trace", "--png-at", "--out", "--scale", "--aspect", "--contact-sheet",
-        "--video", "--jobs", "--fps", "--keys", "--start", "--until", "--quiet", "Example"}) {
+        "--video", "--subtitles", "--jobs", "--fps", "--keys", "--start", "--until", "--quiet", "Example"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }

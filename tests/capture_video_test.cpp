@@ -2,24 +2,27 @@
 // file they are joined into, run on the default content.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "capture/images.h"
+#include "capture/yuv.h"
+#include "content/content.h"
 #include "platform/platform.h"
 #include "show/show.h"
+#include "show/words.h"
 #include "support/content.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/program_state.h"
-#include "capture/yuv.h"
 
 namespace {
 
@@ -157,6 +160,15 @@ std::vector<uint8_t> SingleStream(int fps, int32_t until, int width, int height)
   return stream;
 }
 
+// The first piece (of pieceBytes each) in which two byte strings differ, a length counting as a
+// difference; -1 when they are equal.
+long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                     size_t pieceBytes) {
+  const auto [at, unused] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (at == a.end() && a.size() == b.size()) return -1;
+  return static_cast<long>(static_cast<size_t>(at - a.begin()) / pieceBytes);
+}
+
 // A stand-in ffmpeg keeps each segment's raw frames and the raw audio, and joins the segments of
 // the list in its order by plain concatenation, noting the audio's size beside it. Its file names
 // come with the "file:" that keeps them from reading as protocols.
@@ -182,7 +194,6 @@ TEST_F(CaptureVideoTest, SegmentsJoinedInOrderAreTheSingleStreamsFrames) {
   // 1201 video frames: two whole segments and part of a third.
   const std::vector<uint8_t> expected = SingleStream(240, 500, 320, 200);
   ASSERT_EQ(expected.size(), 1201u * 96000);
-  const uLong expectedCrc = crc32(0L, expected.data(), static_cast<uInt>(expected.size()));
   for (const char* jobs : {"1", "3"}) {
     SCOPED_TRACE(jobs);
     const Result result =
@@ -191,7 +202,7 @@ TEST_F(CaptureVideoTest, SegmentsJoinedInOrderAreTheSingleStreamsFrames) {
     ASSERT_EQ(result.code, 0) << result.err;
     const std::vector<uint8_t> joined = ReadBytes(dir_ / "show.mp4");
     ASSERT_EQ(joined.size(), expected.size());
-    EXPECT_EQ(crc32(0L, joined.data(), static_cast<uInt>(joined.size())), expectedCrc);
+    EXPECT_EQ(FirstDifference(joined, expected, 96000), -1) << "the first video frame that differs";
     // The audio is exactly as long as the video: 1201 frames at 240 Hz of 44100 Hz 16-bit stereo.
     EXPECT_EQ(std::stol(ReadText(dir_ / "audio-bytes.txt")), 1201L * 44100 / 240 * 4);
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
@@ -245,7 +256,7 @@ TEST_F(CaptureVideoTest, TwoRunsGiveTheSameFile) {
     ASSERT_EQ(result.code, 0) << result.err;
     const std::vector<uint8_t> first = ReadBytes(dir_ / a);
     EXPECT_FALSE(first.empty());
-    EXPECT_TRUE(first == ReadBytes(dir_ / b));
+    EXPECT_EQ(FirstDifference(first, ReadBytes(dir_ / b), 1), -1) << "the first byte that differs";
   }
 }
 
@@ -279,6 +290,61 @@ TEST_F(CaptureVideoTest, ANameWithoutAKnownContainerIsRefused) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_NE(result.err.find(".mp4, .mkv, .webm or .mov"), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir_ / name));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> TextLinesOf(const std::string& webVtt) {
+  std::vector<std::string> lines;
+  std::istringstream in(webVtt);
+  std::string line;
+  while (std::getline(in, line))
+    if (!line.empty() && line != "WEBVTT" && line.find("-->") == std::string::npos)
+      lines.push_back(line);
+  return lines;
+}
+
+// The words of the first minute: lyric lines 1 to 12 (line 13 comes at 6169) and the three
+// captions before 6000, each as a line of a cue; and the four chapters that begin in it.
+TEST_F(CaptureVideoTest, VideoCarriesTheWordsAndChaptersOfItsMinute) {
+  std::vector<std::string> expected;
+  for (int line = 1; line <= 12; ++line) expected.emplace_back(kLyricLines[line]);
+  const std::span<const Chapter> chapters = ShowChapters();
+  for (size_t i = 1; i <= 3; ++i) expected.emplace_back(chapters[i].title);
+  std::sort(expected.begin(), expected.end());
+  struct Case {
+    const char* name;
+    const char* options;
+    const char* codec;
+  };
+  for (const Case& c :
+       {Case{"x.mp4", "", "mov_text"}, Case{"x.mkv", "--scale 1", "subrip"},
+        Case{"x.webm", "--scale 1", "webvtt"}, Case{"x.mov", "--scale 1", "mov_text"}}) {
+    SCOPED_TRACE(c.name);
+    const Result result = Capture(std::string("/M --jobs 4 --until 6000 --subtitles x.vtt ") +
+                                  c.options + " --video " + c.name);
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(Probe("-show_entries stream=codec_name", c.name).find(c.codec), std::string::npos);
+    // The track, read back as WebVTT, holds the same lines as --subtitles wrote.
+    const std::vector<std::string> track = TextLinesOf(CommandOutput(
+        "ffmpeg -nostdin -v error -i '" + (dir_ / c.name).string() + "' -map 0:s -f webvtt -"));
+    std::vector<std::string> lines = TextLinesOf(ReadText(dir_ / "x.vtt"));
+    EXPECT_EQ(track, lines);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    EXPECT_EQ(lines, expected);
+    const std::string probed = Probe("-show_chapters", c.name);
+    for (size_t i = 0; i < chapters.size(); ++i) {
+      const bool begins = chapters[i].showTime < 6000;
+      EXPECT_EQ(probed.find("title=" + std::string(chapters[i].title)) != std::string::npos, begins)
+          << chapters[i].title << " in " << probed;
+    }
+    char start[32];
+    std::snprintf(start, sizeof start, "start_time=%.6f", chapters[3].showTime / 100.0);
+    EXPECT_NE(probed.find(start), std::string::npos) << probed;
   }
 }
 

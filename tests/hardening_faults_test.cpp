@@ -402,8 +402,9 @@ TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
     const fs::path partial = directory.path / (".capture-" + std::to_string(pid) + ".trace");
     int status = 0;
     bool ended = false;
-    std::error_code code;
-    while (!(ended = WaitForExit(pid, &status, 0ms)) && fs::file_size(partial, code) == 0) {
+    std::error_code missing;
+    while (!(ended = WaitForExit(pid, &status, 0ms)) &&
+           (fs::file_size(partial, missing) == 0 || missing)) {
       std::this_thread::sleep_for(1ms);
     }
     ASSERT_FALSE(ended) << "the run ended before the signal";

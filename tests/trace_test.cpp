@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -143,7 +144,18 @@ TEST(Trace, WholeShowTraceIsTheGoldenTrace) {
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string golden = GoldenTrace(c.golden);
     ASSERT_FALSE(golden.empty());
-    EXPECT_TRUE(ReadText(trace) == golden) << "the trace differs from tests/data/" << c.golden;
+    const std::string lines = ReadText(trace);
+    if (lines != golden) {
+      const size_t at = static_cast<size_t>(
+          std::mismatch(lines.begin(), lines.end(), golden.begin(), golden.end()).first -
+          lines.begin());
+      const size_t start = lines.rfind('\n', at == 0 ? 0 : at - 1);
+      const size_t from = start == std::string::npos || at == 0 ? 0 : start + 1;
+      ADD_FAILURE() << "the trace differs from tests/data/" << c.golden << " first in line "
+                    << std::count(lines.begin(), lines.begin() + static_cast<long>(from), '\n') + 1
+                    << ": \"" << lines.substr(from, lines.find('\n', from) - from) << "\", not \""
+                    << golden.substr(from, golden.find('\n', from) - from) << "\"";
+    }
   }
 }
 

@@ -80,8 +80,7 @@ class Recorder {
     if (until >= 0 && frame.showTime >= until) stopped = true;
   }
   void OnTimelineCall(int step, const std::string& call) {
-    for (const std::unique_ptr<CaptureOutput>& output : outputs)
-      output->OnTimelineCall(step, call);
+    for (const std::unique_ptr<CaptureOutput>& output : outputs) output->OnTimelineCall(step, call);
   }
   void Done() { progress.Done(frames, lastShowTime); }
 
@@ -142,8 +141,8 @@ std::string NotReached(const CaptureOptions& options,
   if (options.until >= 0 && end.lastShowTime < options.until)
     add("--until " + std::to_string(options.until));
   if (missed.empty()) return missed;
-  return "the show ended at ShowTime " + std::to_string(end.lastShowTime) +
-         ", before it reached " + missed;
+  return "the show ended at ShowTime " + std::to_string(end.lastShowTime) + ", before it reached " +
+         missed;
 }
 
 void AbandonAll(const std::vector<std::unique_ptr<CaptureOutput>>& outputs) {
@@ -153,16 +152,14 @@ void AbandonAll(const std::vector<std::unique_ptr<CaptureOutput>>& outputs) {
 }  // namespace
 
 int Capture(CaptureOptions options) {
-  // A closed pipe or terminal on standard error must only cost the messages.
-  std::signal(SIGPIPE, SIG_IGN);
   std::sort(options.pngTimes.begin(), options.pngTimes.end());
   options.pngTimes.erase(std::unique(options.pngTimes.begin(), options.pngTimes.end()),
                          options.pngTimes.end());
   // Each of the video's segments runs the show again as this run does, into a hook of its own.
-  const CaptureContext context{
-      options, SizesFor(options), [&options](std::function<void(const platform::Frame&)> hook) {
-        return RunShowHeadless(options, std::move(hook));
-      }};
+  const CaptureContext context{options, SizesFor(options),
+                               [&options](std::function<void(const platform::Frame&)> hook) {
+                                 return RunShowHeadless(options, std::move(hook));
+                               }};
   std::vector<std::unique_ptr<CaptureOutput>> outputs = MakeOutputs(context);
   std::string error;
   for (const std::unique_ptr<CaptureOutput>& output : outputs) {
@@ -197,6 +194,9 @@ int Capture(CaptureOptions options) {
 }
 
 int CaptureMain(int argc, const char* const* argv) {
+  // A closed pipe or terminal must only cost the messages, and a vanished ffmpeg must show as a
+  // failed write.
+  std::signal(SIGPIPE, SIG_IGN);
   CaptureOptions options;
   std::string error;
   if (!ParseCaptureOptions(argc, argv, &options, &error)) {
@@ -205,7 +205,7 @@ int CaptureMain(int argc, const char* const* argv) {
   }
   if (options.help) {
     std::fputs(CaptureHelpText(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return 0;
   }
   return Capture(std::move(options));
 }

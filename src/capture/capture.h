@@ -7,4 +7,5 @@
 // The whole program: parses argv, runs, and gives the exit code (0 done, 1 an output failed or
 // was not reached, 2 a bad option).
 int CaptureMain(int argc, const char* const* argv);
+// The run itself, for options already parsed.
 int Capture(CaptureOptions options);

@@ -140,14 +140,38 @@ std::vector<std::string> AudioArguments(const AudioSource& audio, const VideoCon
 std::vector<std::string> JoinArguments(const VideoContainer& container, const JoinInputs& inputs,
                                        const std::string& path) {
   std::vector<std::string> arguments = CommonArguments();
-  arguments.insert(arguments.end(),
-                   {"-f", "concat", "-safe", "0", "-i", FfmpegFileName(inputs.segmentList), "-i",
-                    FfmpegFileName(inputs.audio), "-f", "webvtt", "-i",
-                    FfmpegFileName(inputs.subtitles), "-f", "ffmetadata", "-i",
-                    FfmpegFileName(inputs.chapters), "-map", "0:v", "-map", "1:a", "-map", "2:s",
-                    "-map_chapters", "3", "-c:v", "copy", "-c:a", "copy", "-c:s",
-                    std::string(container.subtitleCodec)});
-  // The metadata file has no tags of its own: the chapters keep their titles, nothing else comes in.
+  arguments.insert(arguments.end(), {"-f",
+                                     "concat",
+                                     "-safe",
+                                     "0",
+                                     "-i",
+                                     FfmpegFileName(inputs.segmentList),
+                                     "-i",
+                                     FfmpegFileName(inputs.audio),
+                                     "-f",
+                                     "webvtt",
+                                     "-i",
+                                     FfmpegFileName(inputs.subtitles),
+                                     "-f",
+                                     "ffmetadata",
+                                     "-i",
+                                     FfmpegFileName(inputs.chapters),
+                                     "-map",
+                                     "0:v",
+                                     "-map",
+                                     "1:a",
+                                     "-map",
+                                     "2:s",
+                                     "-map_chapters",
+                                     "3",
+                                     "-c:v",
+                                     "copy",
+                                     "-c:a",
+                                     "copy",
+                                     "-c:s",
+                                     std::string(container.subtitleCodec)});
+  // The metadata file has no tags of its own: the chapters keep their titles, nothing else comes
+  // in.
   AddReproducible(&arguments, "-flags", "3");
   if (container.fastStart) arguments.insert(arguments.end(), {"-movflags", "+faststart"});
   AddOutput(&arguments, container, path);

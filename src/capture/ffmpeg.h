@@ -29,8 +29,7 @@ struct SegmentFormat {
   int width, height, fps;
 };
 std::vector<std::string> SegmentArguments(const SegmentFormat& format,
-                                          const VideoContainer& container,
-                                          const std::string& path);
+                                          const VideoContainer& container, const std::string& path);
 std::vector<std::string> AudioArguments(const AudioSource& audio, const VideoContainer& container,
                                         const std::string& path);
 // The files a video is joined from; every name absolute or relative to the current folder.

@@ -146,7 +146,11 @@ bool WritePngFile(const std::string& path, std::string_view role, const RgbImage
                   std::string* error) {
   OutputFile file;
   if (!file.Open(path, role, error)) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  // libpng's errors come back here and make one line of ours; it prints nothing itself.
+  png_structp png = png_create_write_struct(
+      PNG_LIBPNG_VER_STRING, nullptr,
+      [](png_structp failed, png_const_charp) { png_longjmp(failed, 1); },
+      [](png_structp, png_const_charp) {});
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
     // libpng's own writes end here too when the file system refuses them.
@@ -160,7 +164,8 @@ bool WritePngFile(const std::string& path, std::string_view role, const RgbImage
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < image.height; ++y)
-    png_write_row(png, &image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) * 3]);
+    png_write_row(png,
+                  &image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) * 3]);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return file.Commit(error);

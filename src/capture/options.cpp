@@ -117,9 +117,9 @@ bool ParseSwitch(std::string_view arg, CaptureOptions* options) {
 }
 
 bool TakesValue(std::string_view arg) {
-  constexpr std::string_view kValueOptions[] = {"--trace", "--png-at", "--out",  "--scale",
-                                                "--contact-sheet", "--video", "--fps", "--keys",
-                                                "--start", "--until", "--jobs", "--subtitles"};
+  constexpr std::string_view kValueOptions[] = {
+      "--trace", "--png-at", "--out",   "--scale", "--contact-sheet", "--video",
+      "--fps",   "--keys",   "--start", "--until", "--jobs",          "--subtitles"};
   for (std::string_view option : kValueOptions)
     if (arg == option) return true;
   return false;

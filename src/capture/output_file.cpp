@@ -46,7 +46,8 @@ bool OutputFile::Open(const std::string& finalPath, std::string_view role, std::
   path = finalPath;
   temporary = TemporaryNameBeside(finalPath, role);
   // A file left under this name can only be from a run that died with this process id.
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd =
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) file = fdopen(fd, "wb");
   if (file == nullptr) {
     *error = CannotWrite(path, errno);

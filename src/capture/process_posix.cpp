@@ -45,9 +45,13 @@ bool ProgramOnPath(const char* name) {
   std::string_view directories = path != nullptr ? path : "/usr/bin:/bin";
   while (true) {
     const size_t colon = directories.find(':');
-    std::string directory(directories.substr(0, colon));
+    std::string_view directory = directories.substr(0, colon);
     if (directory.empty()) directory = ".";
-    if (access((directory + "/" + name).c_str(), X_OK) == 0) return true;
+    // Built by appending to an empty string: GCC 12 warns falsely (-Wrestrict) about assigning a
+    // short literal to a string, or adding one, once this is inlined.
+    std::string candidate;
+    candidate.append(directory).append("/").append(name);
+    if (access(candidate.c_str(), X_OK) == 0) return true;
     if (colon == std::string_view::npos) return false;
     directories.remove_prefix(colon + 1);
   }

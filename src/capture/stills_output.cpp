@@ -1,4 +1,5 @@
 // --png-at T,... --out DIR: the screen at each time, as DIR/frame-TTTTT.png.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

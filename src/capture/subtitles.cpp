@@ -52,8 +52,16 @@ std::vector<WordsCue> WordsTrack::Cues(int32_t end) const {
 
 std::string WebVtt(const std::vector<WordsCue>& cues) {
   std::string text = "WEBVTT\n";
-  for (const WordsCue& cue : cues)
-    text += "\n" + Timestamp(cue.from) + " --> " + Timestamp(cue.to) + "\n" + cue.text + "\n";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string.
+  for (const WordsCue& cue : cues) {
+    text += '\n';
+    text += Timestamp(cue.from);
+    text += " --> ";
+    text += Timestamp(cue.to);
+    text += '\n';
+    text += cue.text;
+    text += '\n';
+  }
   return text;
 }
 

@@ -237,8 +237,8 @@ std::string EncodeAndJoin(const VideoSettings& settings, const VideoFiles& files
 
 // The encoding process: waits for the frame count, encodes, and answers. Without a frame count
 // (the show failed) it does nothing.
-int RunEncoding(int commandFd, int resultFd, const VideoSettings& settings,
-                const VideoFiles& files, const ShowRun& runShow) {
+int RunEncoding(int commandFd, int resultFd, const VideoSettings& settings, const VideoFiles& files,
+                const ShowRun& runShow) {
   BecomeSupervisor();  // so that no ffmpeg outlives a stopped job unreaped
   int64_t frameCount = 0;
   const std::string command = ReadToEnd(commandFd, sizeof frameCount);
@@ -289,7 +289,8 @@ class EncodingProgress {
 
 bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error) {
   FILE* file = std::fopen(path.c_str(), "w");
-  const bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const bool written =
+      file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
   if (file == nullptr || std::fclose(file) != 0 || !written) {
     *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
@@ -413,18 +414,25 @@ bool VideoWriter::Finish(int64_t frameCount, const std::string& subtitles,
     }
   }
   std::string ended;
-  const bool encoded = WaitFor(&encoder, &ended) && result == "ok";
+  const bool exited = WaitFor(&encoder, &ended);
+  const bool encoded = exited && result == "ok";
   files->RemoveParts(segments);
-  if (encoded && std::rename(files->joined.c_str(), settings.path.c_str()) == 0) {
+  const bool renamed = encoded && std::rename(files->joined.c_str(), settings.path.c_str()) == 0;
+  const int renameError = errno;
+  if (renamed) {
     progress.Finish(frameCount);
     files.reset();
     CloseFd(&resultFd);
     return true;
   }
   progress.Clear();
-  *error = !encoded ? (result.starts_with("error ") ? result.substr(6) : result)
-                    : "cannot rename " + files->joined + " to " + settings.path + ": " +
-                          std::strerror(errno);
+  if (encoded)
+    *error = "cannot rename " + files->joined + " to " + settings.path + ": " +
+             std::strerror(renameError);
+  else if (result.starts_with("error "))
+    *error = result.substr(6);
+  else
+    *error = "the video's encoders " + ended;
   std::remove(files->joined.c_str());
   Abandon();
   return false;

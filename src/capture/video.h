@@ -72,7 +72,7 @@ class VideoWriter {
   VideoSettings settings;
   std::optional<VideoFiles> files;  // once open
   ChildProcess encoder;
-  int commandFd = -1;  // the frame count goes here
-  int resultFd = -1;   // a line per finished segment, then "ok" or the reason of the failure
+  int commandFd = -1;    // the frame count goes here
+  int resultFd = -1;     // a line per finished segment, then "ok" or the reason of the failure
   int64_t segments = 0;  // whose files may exist
 };

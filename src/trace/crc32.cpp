@@ -1,7 +1,7 @@
 // The one CRC-32 of the project. Natively libdeflate's, with the carry-less multiply over 512-bit
 // registers where the processor has them; in the browser build the sliced tables.
-#include "trace/trace.h"
 #include "trace/testing.h"
+#include "trace/trace.h"
 
 #if !defined(__EMSCRIPTEN__)
 #include <libdeflate.h>
@@ -125,4 +125,3 @@ uint32_t Crc32(std::span<const uint8_t> bytes) {
   return libdeflate_crc32(0, data, count);
 #endif
 }
-

@@ -1,5 +1,5 @@
-// For tests and benchmarks: the portable CRC-32 that the browser build uses, reachable natively so
-// that it can be checked against zlib and timed.
+// For tests and benchmarks: the portable CRC-32 (sliced tables) that the browser build uses,
+// reachable natively so that it can be checked against zlib and timed.
 #pragma once
 
 #include <cstdint>
