@@ -23,7 +23,7 @@ echo "build-openmpt-wasm: fetching Debian's libopenmpt source into $work"
   { cat "$work/source.log"; echo "build-openmpt-wasm: needs a deb-src entry (bash scripts/install-deps.sh)"; exit 1; }
 src="$(ls -d "$work"/libopenmpt-*/ | head -n 1)"
 
-echo "build-openmpt-wasm: building (about a minute)"
+echo "build-openmpt-wasm: building (about three minutes)"
 cd "$src"
 # Its config.sub knows no emscripten host; a plain wasm32 triple goes through.
 emconfigure ./configure --host=wasm32-unknown-linux --prefix="$prefix" \

@@ -21,6 +21,11 @@ const std::vector<uint8_t> kDefaultConfig = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
 const std::vector<uint8_t> kUserConfig = {0x03, 0x00, 0x04, 0x00, 0x20, 0x02, 0x07,
                                           0x00, 0x01, 0x00, 0x44, 0xac, 0x06, 0x00};
 
+// Gives a file the current time, as an edit would.
+void Touch(const std::filesystem::path& file) {
+  std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now());
+}
+
 // Puts a file back as it was when the object was made (or removes it if there was none).
 class FileKeeper {
  public:
@@ -74,6 +79,19 @@ TEST(ContentBuild, SongGeneratorKeepsAConfigurationThatIsThere) {
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_TRUE(std::filesystem::exists(dir / "KORVANE.MOD"));
   EXPECT_EQ(ReadBytes(dir / "MIDAS.CFG"), kUserConfig);
+}
+
+// play.sh builds what it plays and no test: a changed test source is left for the test build,
+// and the show starts (here its usage text) once the programs and the content are there.
+TEST(ContentBuild, PlayBuildsOnlyTheProgramsAndTheContent) {
+  Touch(SOURCE_DIR "/tests/support/files.cpp");
+  const CommandResult play =
+      RunCommand("SHOW_BUILD_DIR='" BINARY_DIR "' bash '" SOURCE_DIR "/scripts/play.sh' --help");
+  ASSERT_EQ(play.exitCode, 0) << play.output;
+  EXPECT_EQ(play.output.find(" tests/"), std::string::npos) << play.output;
+  EXPECT_EQ(play.output.rfind("play.sh: building show, setup and the show's content", 0), 0u)
+      << play.output;
+  EXPECT_NE(play.output.find("Usage: show"), std::string::npos) << play.output;
 }
 
 }  // namespace

@@ -69,6 +69,20 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   return SpawnChild(launch);
 }
 
+// As Spawn, with SIGTERM already sent before the program starts: blocked and pending, it is
+// handed over through exec, and arrives once the program unblocks it.
+pid_t SpawnWithPendingSigterm(std::vector<std::string> argv,
+                              const std::vector<std::string>& environment,
+                              const fs::path& directory, const fs::path& errorFile) {
+  argv.insert(argv.begin(),
+              {"/usr/bin/python3", "-c",
+               "import os, signal, sys\n"
+               "signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGTERM])\n"
+               "os.kill(os.getpid(), signal.SIGTERM)\n"
+               "os.execv(sys.argv[1], sys.argv[1:])\n"});
+  return Spawn(argv, environment, directory, errorFile);
+}
+
 // Ends a child that a failed assertion left running.
 void Stop(pid_t pid) {
   int status;
@@ -314,6 +328,51 @@ TEST_F(ShowWindowFaults, Signals_EndTheShowThroughItsOrderlyEnd) {
   }
 }
 
+// A signal in the first tens of milliseconds, before the window exists, ends the show in order
+// as a later one does.
+TEST_F(ShowWindowFaults, SignalsRightAfterStart_EndTheShowInOrder) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                    std::vector<std::string>{"/M"}}) {
+    for (const auto delay : {20ms, 35ms, 50ms}) {
+      SCOPED_TRACE(testing::Message() << (arguments.empty() ? "show" : "show /M") << ", "
+                                      << delay.count() << " ms");
+      fs::remove_all(directory_.path);
+      fs::create_directory(directory_.path);
+      const pid_t pid = StartShow(kAutomaticConfig, arguments);
+      std::this_thread::sleep_for(delay);
+      kill(pid, SIGTERM);
+      ExpectOrderlyEnd(pid, kAutomaticConfig);
+      Stop(pid);
+    }
+    // The earliest of all: a signal that was waiting before the program began.
+    fs::remove_all(directory_.path);
+    fs::create_directory(directory_.path);
+    LinkShowContent(directory_.path, kAutomaticConfig);
+    std::vector<std::string> argv = {Program("show")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = SpawnWithPendingSigterm(argv, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"},
+                                              directory_.path, directory_.path / "errors.txt");
+    ExpectOrderlyEnd(pid, kAutomaticConfig);
+    Stop(pid);
+  }
+}
+
+// Without standard error the error line goes nowhere: the descriptor is not left free for the
+// display's socket to take, which the line then went into, and the show hung there.
+TEST_F(ShowWindowFaults, ClosedStandardError_ABadConfigurationStillEndsTheShow) {
+  LinkShowContent(directory_.path, {0x04, 0x00});
+  const pid_t pid = Spawn({"/bin/sh", "-c", "exec \"$0\" 2>&-", Program("show")},
+                          {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, directory_.path,
+                          directory_.path / "errors.txt");
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(pid, &status, 15s)) << "show did not end";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kSoundErrorExitCode);
+  EXPECT_EQ(ReadText(directory_.path / "errors.txt"), "");
+  EXPECT_EQ(WindowId(), "");
+  Stop(pid);
+}
+
 TEST_F(ShowWindowFaults, ClosingTheWindow_EndsTheShowThroughItsOrderlyEnd) {
   if (std::system("python3 -c 'import ctypes; ctypes.CDLL(\"libX11.so.6\")' 2>/dev/null") != 0) {
     if (std::getenv("CI")) FAIL() << "python3 with libX11 is needed to close the window";
@@ -425,6 +484,49 @@ TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
     EXPECT_EQ(ReadBytes(directory.path / "MIDAS.CFG"), kAutomaticConfig);
     EXPECT_FALSE(fs::exists(partial));
   }
+}
+
+// A signal before the run has begun ends it in order too, and the run stops short.
+TEST(CaptureFaults, SignalsRightAfterStart_EndTheRunInOrder) {
+  for (const int delay : {20, 35, 50, -1}) {
+    SCOPED_TRACE(delay < 0 ? "pending at the start" : std::to_string(delay) + " ms");
+    TemporaryDirectory directory("hardening_faults");
+    LinkShowContent(directory.path, kAutomaticConfig);
+    const fs::path trace = directory.path / "run.trace";
+    const std::vector<std::string> argv = {Program("capture"), "--trace", trace.string(),
+                                           "--quiet"};
+    const fs::path errors = directory.path / "errors.txt";
+    const pid_t pid = delay < 0 ? SpawnWithPendingSigterm(argv, {}, directory.path, errors)
+                                : Spawn(argv, {}, directory.path, errors);
+    if (delay >= 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      kill(pid, SIGTERM);
+    }
+    int status = 0;
+    ASSERT_TRUE(WaitForExit(pid, &status, 15s));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadText(errors), "");
+    EXPECT_EQ(ReadText(trace).find(" 36000 "), std::string::npos) << "the run was not cut short";
+  }
+}
+
+// A reader that goes away costs only the messages: the progress lines into a closed pipe are
+// dropped and the run writes its whole trace.
+TEST(CaptureFaults, ClosedPipe_DropsTheMessagesAndFinishesTheTrace) {
+  TemporaryDirectory directory("hardening_faults");
+  LinkShowContent(directory.path, kAutomaticConfig);
+  const CommandResult result = RunCommand(
+      "cd '" + directory.path.string() + "' && { '" + Program("capture") +
+      "' /M --trace t.trace 2>&1; echo \"exit $?\" > status.txt; } | head -n 1 >/dev/null");
+  EXPECT_EQ(ReadText(directory.path / "status.txt"), "exit 0\n");
+  const std::string lines = ReadText(directory.path / "t.trace");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), '\n');
+  std::istringstream last(lines.substr(lines.rfind('\n', lines.size() - 2) + 1));
+  std::string tick, showTime;
+  last >> tick >> showTime;
+  EXPECT_EQ(showTime, "36000") << "the run was cut short";
 }
 
 // ---- setup in a terminal ----------------------------------------------------------------------

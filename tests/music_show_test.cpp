@@ -115,6 +115,33 @@ class MusicShowTest : public testing::Test {
   TemporaryDirectory dir_{"music_show"};
 };
 
+// Started in a folder without any of the show's files, the programs keep their error line and
+// add one that names the first file they missed and the folder, by its full path.
+TEST_F(MusicShowTest, StartedWhereNoneOfTheFilesAre_NamesTheFileAndTheFolder) {
+  const std::string folder = fs::canonical(dir_.path).string();
+  const auto note = [&folder](const char* program, const char* file) {
+    return std::string(program) + ": found no \"" + file + "\" in " + folder +
+           ", nor any other file of the show; run it where they are (build/content in a build)\n";
+  };
+  const ProcessResult withMusic = RunShow(dir_.path, {}, "dummy");
+  EXPECT_EQ(withMusic.exitCode, kSoundErrorExitCode);
+  EXPECT_EQ(withMusic.errorOutput, "MIDAS Error: File does not exist\n" + note("show", "MIDAS.CFG"));
+  // Without music nothing fails, and the show runs, empty, as missing pictures leave it.
+  const ProcessResult withoutMusic =
+      RunShow(dir_.path, {"/M"}, "dummy", std::chrono::milliseconds(1500));
+  EXPECT_EQ(withoutMusic.exitCode, 0);
+  EXPECT_EQ(withoutMusic.errorOutput, "");
+
+  // In a session of its own, with no terminal to write its lines to but standard error.
+  const CommandResult capture = RunCommand("cd '" + folder + "' && setsid -w '" + BINARY_DIR +
+                                           "/capture' --quiet --trace t.trace");
+  EXPECT_EQ(capture.exitCode, 1);
+  EXPECT_EQ(capture.output.rfind("MIDAS Error: File does not exist\n" +
+                                     note("capture", "MIDAS.CFG"), 0),
+            0u)
+      << capture.output;
+}
+
 TEST_F(MusicShowTest, EveryStartFailureEndsWithItsLineAndExitCodeOne) {
   ModSong foreign = ToneSong(1);
   foreign.signature = "XM  ";

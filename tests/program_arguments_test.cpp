@@ -54,6 +54,10 @@ TEST(ProgramArguments, Help_PrintsUsageAndExitsZero) {
       EXPECT_EQ(outcome.errors, "");
     }
   }
+  // What a newcomer needs first: the keys of the window and where the show's files are.
+  const std::string usage = RunProgram({"show", "--help"}).output;
+  EXPECT_NE(usage.find("Alt+Enter"), std::string::npos) << usage;
+  EXPECT_NE(usage.find("build/content"), std::string::npos) << usage;
 }
 
 TEST(ProgramArguments, OtherArguments_KeepTheirMeaning) {

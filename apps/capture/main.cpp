@@ -4,6 +4,6 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  platform::StartProgram({});
+  platform::StartProgram({.programName = "capture"});
   return CaptureMain(argc, argv);
 }

@@ -13,13 +13,15 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: show [/M | /F]\n"
-    "Plays the picture show and its song in a window; Esc ends it.\n"
+    "Plays the picture show and its song in a window; Esc ends it, Alt+Enter toggles fullscreen.\n"
     "  /M  without music\n"
     "  /F  pace the frames by the display's retrace instead of \"fixtime.dat\"\n"
     "Only the first argument counts. The pictures, fonts, song, \"fixtime.dat\" and \"MIDAS.CFG\"\n"
-    "(written by setup) are read from the current directory.\n";
+    "(written by setup) are read from the current directory: run it there, e.g. in build/content\n"
+    "of a build, where the build puts them.\n";
 
 constexpr platform::ProgramMessages kMessages{
+    .programName = "show",
     .cannotOpenWindow = "show: cannot open a window: ",
     .displayLost = "show: the display was lost",
 };

@@ -84,6 +84,7 @@ struct PlatformState {
   std::atomic<uint32_t> continuations{0};  // counted by the SIGCONT handler
 
   ProgramMessages messages;
+  std::string failureNote;
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
@@ -341,6 +342,13 @@ const ProgramMessages& Messages() { return state.messages; }
 void StartProgram(const ProgramMessages& messages) {
   detail::CatchQuitSignals();
   WatchForContinue();
+  // A program started with these signals blocked would never see them; one that is pending
+  // since before the start arrives here, and ends the program in order like any other.
+  sigset_t caught;
+  sigemptyset(&caught);
+  for (int signalNumber : kQuitSignals) sigaddset(&caught, signalNumber);
+  sigaddset(&caught, SIGCONT);
+  sigprocmask(SIG_UNBLOCK, &caught, nullptr);
   OpenStandardDescriptors();
   std::signal(SIGPIPE, SIG_IGN);
   state.messages = messages;
@@ -356,6 +364,7 @@ void StartHeadlessBackend(HeadlessOptions options) {
 void ResetPlatformState() {
   ResetTextScreenState();
   state.messages = {};
+  state.failureNote.clear();
   state.quitRequested.store(false);
   StartHeadlessBackend({});
 }
@@ -486,6 +495,10 @@ void ConsoleLine(const std::string& line) {
   std::fflush(stderr);
 }
 
+void SetFailureNote(const std::string& line) { state.failureNote = line; }
+
+const char* ProgramName() { return state.messages.programName; }
+
 void* Allocate(size_t bytes) {
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (!block) OutOfMemory();
@@ -506,6 +519,7 @@ void Exit(int code) {
     ConsoleLine(state.messages.displayLost);
     code = 1;
   }
+  if (code != 0 && !state.failureNote.empty()) ConsoleLine(state.failureNote);
   if (state.throwOnExit) throw ProgramExit{code};
   std::fflush(nullptr);
   std::exit(code);

@@ -16,6 +16,7 @@ namespace platform {
 
 // The lines that the platform writes on a program's behalf; each program gives its own.
 struct ProgramMessages {
+  const char* programName = "";       // starts the lines that the show's own code writes
   const char* cannotOpenWindow = "";  // followed by the reason
   const char* displayLost = "";       // the window or the connection to the display went away
   const char* needsTerminal = "";     // the text screen without a terminal
@@ -184,6 +185,11 @@ inline constexpr int kOutOfMemoryExitCode = 203;
 // Allocates bytes; a failure ends the program at once with exit code 203.
 void* Allocate(size_t bytes);
 void Free(void* block);
+// A line that an end with a failure (Exit with a nonzero code) writes last, after the error line
+// that the program wrote before it; empty for none.
+void SetFailureNote(const std::string& line);
+// The name the program gave StartProgram ("show", "capture"); empty when it gave none.
+const char* ProgramName();
 // Ends the program with code (closing the window and audio first). After the display was lost an
 // orderly end (code 0) says so in one line and exits with 1. Called on another thread than the
 // program's own, it ends the process at once: closing from there would wait on itself.
