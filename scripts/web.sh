@@ -24,11 +24,19 @@ done
 bash scripts/install-deps.sh
 # The bundled content is what the native build generates.
 [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target content_pictures content_fixtime content_song
+cmake --build build --target content_pictures content_fixtime content_song capture songgen
+# The site's own "MIDAS.CFG" is the default one, whatever setup wrote into build/content, and its
+# poster is the title frame as capture renders it.
+rm -rf build-web/defaults build-web/poster
+mkdir -p build-web/defaults
+build/tools/songgen/songgen build-web/defaults
+(cd build/content && ../capture /M --quiet --png-at 900 --aspect --out ../../build-web/poster)
 bash scripts/build-openmpt-wasm.sh build-web/cache
 source scripts/emscripten-env.sh
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DSHOW_WERROR=ON \
-  -DSHOW_OPENMPT_WASM="$PWD/build-web/cache/openmpt" -DSHOW_WEB_CONTENT="$PWD/build/content" >/dev/null
+  -DSHOW_OPENMPT_WASM="$PWD/build-web/cache/openmpt" -DSHOW_WEB_CONTENT="$PWD/build/content" \
+  -DSHOW_WEB_DEFAULTS="$PWD/build-web/defaults" \
+  -DSHOW_WEB_POSTER="$PWD/build-web/poster/frame-00900.png" >/dev/null
 cmake --build build-web
 echo "web.sh: the site is in build-web/site"
 [ $serve -eq 1 ] || exit 0

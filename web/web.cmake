@@ -5,6 +5,15 @@ set(SHOW_OPENMPT_WASM "${CMAKE_SOURCE_DIR}/build-web/cache/openmpt" CACHE PATH
     "libopenmpt built for WebAssembly (scripts/build-openmpt-wasm.sh)")
 set(SHOW_WEB_CONTENT "${CMAKE_SOURCE_DIR}/build/content" CACHE PATH
     "the content directory a native build generated, bundled as the page's defaults")
+set(SHOW_WEB_DEFAULTS "${CMAKE_SOURCE_DIR}/build-web/defaults" CACHE PATH
+    "where the song generator wrote the default, all-automatic \"MIDAS.CFG\" (scripts/web.sh)")
+set(SHOW_WEB_POSTER "${CMAKE_SOURCE_DIR}/build-web/poster/frame-00900.png" CACHE FILEPATH
+    "the title frame as capture renders it, the start screen's poster (scripts/web.sh)")
+foreach(made "${SHOW_WEB_DEFAULTS}/MIDAS.CFG" "${SHOW_WEB_POSTER}")
+  if(NOT EXISTS "${made}")
+    message(FATAL_ERROR "no ${made}: run scripts/web.sh")
+  endif()
+endforeach()
 if(NOT EXISTS "${SHOW_OPENMPT_WASM}/lib/libopenmpt.a")
   message(FATAL_ERROR "no libopenmpt for WebAssembly in ${SHOW_OPENMPT_WASM}: run scripts/web.sh")
 endif()
@@ -25,14 +34,15 @@ foreach(library ${web_libraries})
 endforeach()
 
 # The files of the show itself, as `show` finds them in its directory; nothing else of the
-# content directory (stills, traces) is bundled.
+# content directory (stills, traces) is bundled. "MIDAS.CFG" is always the default one, every
+# setting automatic, never what setup last wrote into the content directory.
 set(web_content_files
-  KORVANE.MOD MIDAS.CFG fixtime.dat fonts.pcx tkv.256)
+  KORVANE.MOD fixtime.dat fonts.pcx tkv.256)
 file(GLOB web_pictures RELATIVE ${SHOW_WEB_CONTENT} ${SHOW_WEB_CONTENT}/*.pcx)
 list(APPEND web_content_files ${web_pictures})
 list(REMOVE_DUPLICATES web_content_files)
-set(web_preload)
-set(web_content_paths)
+set(web_preload "SHELL:--preload-file ${SHOW_WEB_DEFAULTS}/MIDAS.CFG@/show/MIDAS.CFG")
+set(web_content_paths "${SHOW_WEB_DEFAULTS}/MIDAS.CFG")
 foreach(name ${web_content_files})
   list(APPEND web_preload "SHELL:--preload-file ${SHOW_WEB_CONTENT}/${name}@/show/${name}")
   list(APPEND web_content_paths "${SHOW_WEB_CONTENT}/${name}")
@@ -50,7 +60,7 @@ endif()
 set(site ${CMAKE_BINARY_DIR}/site)
 # setup_exports.cpp: the setup rules that the page's settings form asks for.
 add_executable(show_web ${CMAKE_CURRENT_LIST_DIR}/app/main.cpp ${CMAKE_CURRENT_LIST_DIR}/app/setup_exports.cpp)
-target_link_libraries(show_web PRIVATE show setuprules)
+target_link_libraries(show_web PRIVATE show trace setuprules)
 set_target_properties(show_web PROPERTIES OUTPUT_NAME show SUFFIX ".js"
                       RUNTIME_OUTPUT_DIRECTORY ${site})
 target_link_options(show_web PRIVATE
@@ -85,5 +95,14 @@ foreach(file ${web_page_files})
                      DEPENDS ${file})
   list(APPEND web_page_outputs ${site}/${name})
 endforeach()
+add_custom_command(OUTPUT ${site}/poster.png
+                   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${SHOW_WEB_POSTER} ${site}/poster.png
+                   DEPENDS ${SHOW_WEB_POSTER})
+list(APPEND web_page_outputs ${site}/poster.png)
 add_custom_target(web_page ALL DEPENDS ${web_page_outputs})
 add_dependencies(show_web web_page)
+
+# The sizes and SHA-256 digests of the two large files, which the page checks before it runs them.
+add_custom_command(TARGET show_web POST_BUILD
+                   COMMAND ${CMAKE_COMMAND} -DSITE=${site} -P ${CMAKE_CURRENT_LIST_DIR}/files.cmake
+                   VERBATIM)

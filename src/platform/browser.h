@@ -13,6 +13,10 @@ class BrowserAudio : public AudioOutput {
   // Hands the page as much mixed audio as it asks for to stay a safe distance ahead of the
   // output; nothing when closed.
   virtual void TopUp() = 0;
+  // Empties the page's queue: what is mixed next belongs to the show's moment showSeconds.
+  virtual void Restart(double showSeconds) = 0;
+  // Holds the output where it is (a pause), or lets it go on.
+  virtual void Hold(bool held) = 0;
 };
 
 std::unique_ptr<BrowserAudio> MakeBrowserAudio();

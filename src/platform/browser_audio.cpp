@@ -1,7 +1,8 @@
 // The browser's audio output. There is one thread, so the mixer runs on it: before every hand-back
-// to the browser the backend asks the page how many frames keep its Web Audio queue far enough
-// ahead of the output, renders them through the sound system's callback and passes them over. The
-// page plays them at the mixing rate, each sample held as a DAC holds it.
+// to the browser the backend asks the page how many frames its Web Audio queue wants, renders them
+// through the sound system's callback and passes them over. The page asks only when its queue runs
+// low, then for a good stretch at once, so the mixing keeps the output's rhythm rather than the
+// frames'. It plays them at the mixing rate, each sample held as a DAC holds it.
 #include <emscripten.h>
 
 #include <vector>
@@ -24,6 +25,10 @@ EM_JS(void, BrowserAudioPush, (const uint8_t* data, int bytes), {
   if (Module.page) Module.page.audioPush(HEAPU8.subarray(data, data + bytes));
 });
 EM_JS(void, BrowserAudioClose, (), { if (Module.page) Module.page.audioClose(); });
+EM_JS(void, BrowserAudioRestart, (double showSeconds), {
+  if (Module.page) Module.page.audioRestart(showSeconds);
+});
+EM_JS(void, BrowserAudioHold, (int held), { if (Module.page) Module.page.audioHold(held); });
 // clang-format on
 
 // At most this many frames are rendered in one go (about 0.19 s at 44100 Hz).
@@ -71,6 +76,13 @@ class WebAudio final : public BrowserAudio {
   }
 
   AudioStats Statistics() const override { return stats; }
+
+  void Restart(double showSeconds) override {
+    if (open) BrowserAudioRestart(showSeconds);
+  }
+  void Hold(bool held) override {
+    if (open) BrowserAudioHold(held ? 1 : 0);
+  }
 
   void TopUp() override {
     if (!open || !callback) return;

@@ -83,6 +83,21 @@ void StartConsoleBackend();
 // used before any backend was started runs on a headless backend with default options.
 void StartHeadlessBackend(HeadlessOptions options);
 
+// The browser build only. A run that starts at a moment catches up on a virtual clock, as the
+// headless backend runs, with nothing presented, until ShowTime would pass startAt; from there it
+// runs live. The page may pause a run and drop it; the clock leaves out paused and frozen time.
+struct BrowserOptions {
+  int32_t startAt = 0;  // ShowTime in hundredths; 0 runs live from the start
+  // Called where the song must go on from a moment of the show (microseconds since ShowTime 0):
+  // where the run goes live after catching up, and after a freeze.
+  std::function<void(int64_t showMicros)> songAt;
+};
+void StartBrowserBackend(BrowserOptions options);
+// The frame the page shows now; nullptr before the first.
+const Frame* ShownFrame();
+// The show's clock in microseconds since ShowTime 0; 0 before the clock starts.
+int64_t ShowClockMicros();
+
 // Display.
 
 uint8_t* ScreenMemory();  // page 0: 65520 bytes, the first 64000 are what the screen shows

@@ -39,6 +39,8 @@ void Event(const char* name) {
 }
 
 constexpr size_t kChunkFrames = 1024;
+// Longer than any row of a module can last (speed 31 at 32 beats a minute is under 2.5 s).
+constexpr double kLongestRowSeconds = 5;
 
 // Renders up to frames frames of player output in the given format; returns the frames made.
 size_t RenderFrames(openmpt_module* player, int rate, int channels, int bits, uint8_t* out,
@@ -278,6 +280,31 @@ int16_t SoundStopModule(SoundModule* module) {
   state.started[kPartPlayer] = false;
   state.started[kPartChannels] = false;
   Event("stop");
+  return kErrOk;
+}
+
+int16_t SoundSetSongPosition(double seconds) {
+  if (!(seconds >= 0)) return kErrInvalidArguments;
+  platform::LockAudio();
+  SoundModule* module = state.started[kPartMusicCallback] ? state.playingModule : nullptr;
+  if (module != nullptr) {
+    // The player lands on the start of a row at or before the moment; the rest is rendered away.
+    const double landed = openmpt_module_set_position_seconds(module->player, seconds);
+    const platform::AudioFormat& format = state.outputFormat;
+    auto skip = static_cast<size_t>(std::max(0.0, seconds - landed) * format.rate);
+    std::vector<uint8_t> scratch(kChunkFrames * 4);
+    // A landing far before the moment means the moment lies past the song's end.
+    state.songEnded = seconds - landed > kLongestRowSeconds;
+    while (skip > 0 && !state.songEnded) {
+      const size_t frames = std::min(skip, kChunkFrames);
+      if (RenderFrames(module->player, format.rate, format.channels, format.bits, scratch.data(),
+                       frames) < frames) {
+        state.songEnded = true;
+      }
+      skip -= frames;
+    }
+  }
+  platform::UnlockAudio();
   return kErrOk;
 }
 

@@ -67,6 +67,9 @@ int16_t SoundLoadModule(const char* fileName, SoundModule** module);
 int16_t SoundPlayModule(SoundModule* module, int extraChannels);
 int16_t SoundStopModule(SoundModule* module);
 int16_t SoundFreeModule(SoundModule* module);
+// Moves the playing song to seconds from its start, to the sample (the page's seek and its return
+// from a freeze). Nothing happens when no song plays; past its end the song has ended.
+int16_t SoundSetSongPosition(double seconds);
 
 // Offline rendering (for `capture`: the song as it would sound, without the audio thread).
 

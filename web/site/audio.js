@@ -23,6 +23,15 @@ class HeldQueue {
     this.silentFrames = 0;
   }
 
+  // Drops what is queued and goes on with what comes next: played counts the dropped samples, so
+  // that it stays the index, in the stream, of the sample being played.
+  restart() {
+    this.played += this.count;
+    this.readIndex = 0;
+    this.count = 0;
+    this.phase = 0;
+  }
+
   // Drops what is queued: the stream has ended, its counters stay.
   clear() {
     this.readIndex = 0;   // of the sample being held
@@ -81,11 +90,16 @@ if (typeof registerProcessor === 'function') {
     constructor() {
       super();
       this.queue = new HeldQueue(sampleRate);
+      this.stream = 0;
       this.lastReport = 0;
       this.port.onmessage = (event) => {
         const message = event.data;
-        if (message.type === 'open') this.queue.reset(message.rate, message.channels);
+        if (message.type === 'open') {
+          this.queue.reset(message.rate, message.channels);
+          this.stream = message.stream;
+        }
         if (message.type === 'samples') this.queue.push(message.left, message.right);
+        if (message.type === 'restart') this.queue.restart();
         if (message.type === 'close') this.queue.clear();
       };
     }
@@ -93,10 +107,12 @@ if (typeof registerProcessor === 'function') {
     process(inputs, outputs) {
       const output = outputs[0];
       this.queue.render(output[0], output.length > 1 ? output[1] : null);
-      // Counters for the page, about twenty times a second.
+      // Counters for the page, about twenty times a second, with the time of this block's start:
+      // played is then the index of the sample that follows the block.
       if (currentFrame - this.lastReport >= sampleRate / 20) {
         this.lastReport = currentFrame;
-        this.port.postMessage(this.queue.counters());
+        this.port.postMessage({...this.queue.counters(), stream: this.stream,
+                               time: currentTime + output[0].length / sampleRate});
       }
       return true;
     }

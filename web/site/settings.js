@@ -6,8 +6,8 @@ const ShowSettings = (() => {
   let instance = null;  // show.wasm instantiated for its setup rules only: the show never runs
   let audio = false;    // what the page's audio answers when the rules run their detection
 
-  // Instantiates createShow's module from the compiled wasm and the data package; resolves once
-  // the rules can be asked.
+  // Instantiates createShow's module from the compiled wasm and the data package; resolves with
+  // it once the rules can be asked.
   function start(createShow, wasmModule, data) {
     return createShow({
       arguments: [],
@@ -21,7 +21,10 @@ const ShowSettings = (() => {
       locateFile: (path) => path,
       print: () => {},
       printErr: (text) => console.warn(text),
-    }).then((module) => { instance = module; });
+    }).then((module) => {
+      instance = module;
+      return module;
+    });
   }
 
   const ready = () => instance !== null;

@@ -45,16 +45,15 @@ function framesNear(trace, showTime, slack) {
 test('autostart shows the title and the first lyric in time, with sound, and Esc ends it', async () => {
   const trace = nativeTrace(contentDir, ['/M'], ['--until', '1400']);
   const {page, errors} = await openPage(browser);
-  await page.evaluateOnNewDocument(() => { window.showProbe = true; });
   await page.goto(site.url + 'index.html?autostart');
 
   for (const [name, showTime] of [['title', 300], ['first-lyric', 1200]]) {
-    const seen = await waitFor(page, (s) => s.showTime >= showTime && s.lastPicture &&
-                                            s.lastPicture.showTime >= showTime, 30000, name);
+    await waitFor(page, (s) => s.showTime >= showTime, 30000, name);
     await page.screenshot({path: path.join(outputDir, `autostart-${name}.png`)});
-    const {page: pageCrc, dac, showTime: shownAt} = seen.lastPicture;
-    assert.ok(framesNear(trace, shownAt, 3).has(`${pageCrc} ${dac}`),
-              `${name}: the picture at ShowTime ${shownAt} is one the native show draws then`);
+    const shown = await page.evaluate(() => window.pictureShow.frame());
+    const hex = (n) => n.toString(16).padStart(8, '0');
+    assert.ok(framesNear(trace, shown.showTime, 3).has(`${hex(shown.page0Crc)} ${hex(shown.dacCrc)}`),
+              `${name}: the picture at ShowTime ${shown.showTime} is one the native show draws then`);
   }
 
   const playing = await stats(page);
@@ -112,6 +111,7 @@ test('saved sound settings reach the show: 11025 Hz 8-bit mono plays as such', a
   const {page, errors} = await openPage(browser);
   await page.goto(site.url + 'index.html');
   await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
+  await page.click('#options summary');
   await page.click('#open-settings');
   const choose = async (menu, text) => {
     const value = await page.$eval(`#menu-${menu}`, (select, wanted) =>
@@ -128,7 +128,7 @@ test('saved sound settings reach the show: 11025 Hz 8-bit mono plays as such', a
   // Remembered by the browser: a new visit plays with them.
   await page.reload();
   await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen again');
-  await page.click('#prompt');
+  await page.click('#play-start');
   const playing = await waitFor(page, (s) => s.audio.soundFrames > 0, 20000, 'sound');
   assert.deepEqual(playing.audio.format, {rate: 11025, channels: 1, bits: 8});
   await page.keyboard.press('Escape');
@@ -200,7 +200,7 @@ describe('bad dropped files end as the native show ends', () => {
         cdp.on('Emulation.virtualTimeBudgetExpired', () => grant().catch(() => {}));
         await grant();
       }
-      await page.click('#prompt');
+      await page.click('#play-start');
       const ended = await waitFor(page, (s) => s.exitCode !== null, 120000, 'the end of the run');
       assert.equal(ended.exitCode, expected.code);
       assert.deepEqual(ended.messages, expected.messages);

@@ -2,6 +2,9 @@
 //   node test/measure.mjs          sizes, load to start screen, click to first title frame
 //   node test/measure.mjs --whole  also plays the whole show in real time (six minutes) and gives
 //                                  ShowTime at the last frame and the audio counters
+//   node test/measure.mjs --cpu    also the CPU share of all of Chromium's processes, from /proc,
+//                                  over 30 s of the show with its music at 1280x720, and over
+//                                  30 s of the same page paused
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -9,6 +12,46 @@ import zlib from 'node:zlib';
 import {launchBrowser, openPage, serveSite, siteDir, stats, waitFor} from './harness.mjs';
 
 const whole = process.argv.includes('--whole');
+const cpu = process.argv.includes('--cpu');
+
+// User and system time of each process under the given one, in clock ticks, by process id.
+function treeTicks(rootPid) {
+  const parents = new Map();
+  const ticks = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^[0-9]+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue;  // ended meanwhile
+    }
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    parents.set(Number(entry), Number(fields[1]));
+    ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+  }
+  const tree = new Map();
+  for (const [pid, value] of ticks) {
+    for (let p = pid; p > 1; p = parents.get(p)) {
+      if (p === rootPid) {
+        tree.set(pid, value);
+        break;
+      }
+      if (!parents.has(p)) break;
+    }
+  }
+  return tree;
+}
+// Chromium's share of one core over seconds, in per cent.
+async function cpuShare(browser, seconds) {
+  const pid = browser.process().pid;
+  const start = treeTicks(pid), startMs = Date.now();
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  // A process that ended meanwhile took its time with it; one that began counts from its start.
+  let used = 0;
+  for (const [child, ticks] of treeTicks(pid)) used += ticks - (start.get(child) || 0);
+  return 100 * (used / 100) / ((Date.now() - startMs) / 1000);  // USER_HZ is 100 on Linux
+}
 
 // Everything the page loads, compressed as a web server would send it.
 let total = 0;
@@ -28,7 +71,7 @@ for (let i = 0; i < 5; ++i) {
   await page.goto(site.url + 'index.html');
   const ready = await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
   loads.push(ready.readyMs);
-  await page.click('#prompt');
+  await page.click('#play-start');
   const shown = await waitFor(page, (s) => s.firstFrameMs !== null, 20000, 'the first frame');
   clicks.push(shown.firstFrameMs);
   await page.close();
@@ -41,11 +84,28 @@ if (whole) {
   const {page, errors} = await openPage(browser);
   await page.goto(site.url + 'index.html');
   await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
-  await page.click('#prompt');
+  await page.click('#play-start');
   const end = await waitFor(page, (s) => s.exitCode !== null, 420000, 'the end of the show');
   console.log(`whole show: exit code ${end.exitCode}, ${end.frames} frame ticks, ShowTime at the last frame ${end.showTime}`);
   console.log(`audio: ${JSON.stringify(end.audio)}`);
   console.log(`console errors: ${errors.length}`);
+}
+if (cpu) {
+  const {page} = await openPage(browser);
+  await page.setViewport({width: 1280, height: 720});
+  await page.goto(site.url + 'index.html');
+  await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
+  console.log(`start screen, idle: ${(await cpuShare(browser, 10)).toFixed(1)}% of one core`);
+  await page.click('#play-start');
+  await waitFor(page, (s) => s.showTime > 500, 20000, 'the show');
+  const playing = await cpuShare(browser, 30);
+  const {audio} = await stats(page);
+  console.log(`playing with music, 30 s: ${playing.toFixed(1)}% of one core (audio ${audio.state}, ${audio.underruns} underruns)`);
+  if (await page.evaluate(() => !!window.pictureShow)) {
+    await page.evaluate(() => window.pictureShow.pause());
+    console.log(`paused, 30 s: ${(await cpuShare(browser, 30)).toFixed(1)}% of one core`);
+  }
+  await page.close();
 }
 await browser.close();
 site.server.close();

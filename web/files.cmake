@@ -1,0 +1,10 @@
+# Writes SITE/files.json: the size and SHA-256 digest of show.wasm and show.data, as built.
+set(entries)
+foreach(name show.wasm show.data)
+  file(SIZE "${SITE}/${name}" size)
+  file(SHA256 "${SITE}/${name}" digest)
+  list(APPEND entries "\"${name}\": {\"size\": ${size}, \"sha256\": \"${digest}\"}")
+endforeach()
+list(JOIN entries ",\n  " body)
+file(WRITE "${SITE}/files.json.new" "{\n  ${body}\n}\n")
+file(RENAME "${SITE}/files.json.new" "${SITE}/files.json")
