@@ -36,7 +36,7 @@
     $('prompt').classList.add('error');
   };
 
-  // ---- Loading: the files checked against what the build wrote, compiled once for every run ----
+  // Loading: the files checked against what the build wrote, compiled once for every run.
 
   // The sizes and SHA-256 digests of show.wasm and show.data, as the build wrote them.
   async function expectedFiles() {
@@ -133,7 +133,7 @@
     return [compiled, data.buffer];
   })();
 
-  // ---- Display ---------------------------------------------------------------------------------
+  // Display.
 
   const canvas = $('screen');
   const context = canvas.getContext('2d', {alpha: false});
@@ -176,7 +176,7 @@
     }
   }
 
-  // ---- Screens ---------------------------------------------------------------------------------
+  // Screens.
 
   let state = 'loading';  // loading, start, running, ended
   function showScreen(name) {
@@ -189,7 +189,7 @@
     if (name === 'running') fitCanvas();
   }
 
-  // ---- Audio -----------------------------------------------------------------------------------
+  // Audio.
 
   let audioContext = null, gain = null, output = null, fallbackQueue = null;
   let pending = [];  // messages for an output that is not ready yet
@@ -363,7 +363,7 @@
     };
   }
 
-  // ---- Files: dropped or chosen, for the next run -------------------------------------------
+  // Files: dropped or chosen, for the next run.
 
   const dropped = new Map();  // lower-case name -> {name, bytes}
   const drop = $('drop');
@@ -411,7 +411,7 @@
     FS.writeFile('/show/' + name, bytes);
   }
 
-  // ---- Settings --------------------------------------------------------------------------------
+  // Settings.
 
   const kSettingsKey = 'show.soundSettings';
   function savedChoices() {
@@ -541,7 +541,7 @@
     describeSettings();
   });
 
-  // ---- Switches --------------------------------------------------------------------------------
+  // Switches.
 
   if (params.has('m')) $('opt-m').checked = true;
   if (params.has('f')) $('opt-f').checked = true;
@@ -554,7 +554,7 @@
     return args;
   }
 
-  // ---- Runs ------------------------------------------------------------------------------------
+  // Runs.
 
   function runProgram(args, hooks, onModule) {
     return Promise.all([ready, settingsReady]).then(([[wasmModule, data]]) => {
@@ -809,7 +809,7 @@
     release(player.run);
   }
 
-  // ---- The control bar -------------------------------------------------------------------------
+  // The control bar.
 
   const clock = (seconds) => {
     const whole = Math.max(0, Math.floor(seconds));
@@ -1082,7 +1082,7 @@
     if (!player.paused) emit('timeupdate');
   }, 250);
 
-  // ---- The start screen ----------------------------------------------------------------------
+  // The start screen.
 
   let startWhenReady = false;
   function updateStartFrom() {
@@ -1114,7 +1114,7 @@
     if (t !== null) seek(t);
   });
 
-  // ---- window.pictureShow: the player as a media element ---------------------------------------
+  // window.pictureShow: the player as a media element.
 
   window.pictureShow = {
     play,
@@ -1144,7 +1144,7 @@
     removeEventListener: (...a) => events.removeEventListener(...a),
   };
 
-  // ---- Trace mode ------------------------------------------------------------------------------
+  // Trace mode.
 
   async function trace(frames) {
     const result = await runProgram(['--trace', String(frames)], {
@@ -1157,7 +1157,7 @@
     document.title = 'trace done';
   }
 
-  // ---- Start -----------------------------------------------------------------------------------
+  // Start.
 
   ready.catch((error) => problem('The show could not be loaded: ' + error.message));
   // The settings form asks show.wasm for the setup rules: a second instance that never runs the
