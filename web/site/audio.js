@@ -1,5 +1,5 @@
 // The output end of the show's audio: a queue of mixed samples at the mixing rate, played at the
-// output's rate with each sample held until the next is due, as a sound card's DAC holds it. The
+// output's rate with each sample held until the next is due, as a digital-to-analogue converter holds it. The
 // same file is the AudioWorklet module (where registerProcessor exists) and, loaded by the page,
 // the queue of the ScriptProcessorNode used where there is no AudioWorklet.
 'use strict';
