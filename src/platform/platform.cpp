@@ -85,6 +85,9 @@ struct PlatformState {
 
   ProgramMessages messages;
   std::string failureNote;
+  // The quit signals that the program was started with ignored (nohup, a background job of a
+  // script): they stay ignored.
+  sigset_t ignoredAtStart{};
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
@@ -296,7 +299,10 @@ void CatchQuitSignals() {
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
+  for (int signalNumber : kQuitSignals) {
+    if (sigismember(&state.ignoredAtStart, signalNumber) == 1) continue;
+    sigaction(signalNumber, &action, nullptr);
+  }
 }
 
 ScreenChanges TakeScreenChanges() {
@@ -340,6 +346,14 @@ const ProgramMessages& Messages() { return state.messages; }
 }  // namespace detail
 
 void StartProgram(const ProgramMessages& messages) {
+  // Whoever started the program ignored these on purpose; catching them would undo that.
+  sigemptyset(&state.ignoredAtStart);
+  for (int signalNumber : kQuitSignals) {
+    struct sigaction inherited {};
+    if (sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+      sigaddset(&state.ignoredAtStart, signalNumber);
+    }
+  }
   detail::CatchQuitSignals();
   WatchForContinue();
   // A program started with these signals blocked would never see them; one that is pending
@@ -365,6 +379,7 @@ void ResetPlatformState() {
   ResetTextScreenState();
   state.messages = {};
   state.failureNote.clear();
+  sigemptyset(&state.ignoredAtStart);
   state.quitRequested.store(false);
   StartHeadlessBackend({});
 }

@@ -64,10 +64,22 @@ pid_t SpawnChild(const ChildLaunch& launch) {
   const char* output = launch.output.empty() ? nullptr : launch.output.c_str();
   const char* errorOutput = launch.errorOutput.empty() ? nullptr : launch.errorOutput.c_str();
   constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC;
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signalNumber : launch.blockedSignals) sigaddset(&blocked, signalNumber);
 
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // From here to execve only async-signal-safe calls.
+  struct sigaction disposition {};
+  sigemptyset(&disposition.sa_mask);
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    disposition.sa_handler = SIG_DFL;
+    for (int ignored : launch.ignoredSignals)
+      if (ignored == signalNumber) disposition.sa_handler = SIG_IGN;
+    sigaction(signalNumber, &disposition, nullptr);  // fails harmlessly for SIGKILL and SIGSTOP
+  }
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
   if (launch.newSession) setsid();
   if (input && !OpenAs(input, O_RDONLY, STDIN_FILENO)) _exit(126);
   if (output && !OpenAs(output, kWriteFlags, STDOUT_FILENO)) _exit(126);

@@ -23,6 +23,10 @@ struct ChildLaunch {
   int errorDescriptor = -1;   // the same for standard error
   bool newSession = false;  // setsid: no controlling terminal
   uid_t user = 0;           // nonzero: the child drops its groups and runs as this user and group
+  // The child starts with every signal at its default and none blocked, whatever this process
+  // inherited or set, but for these.
+  std::vector<int> ignoredSignals;
+  std::vector<int> blockedSignals;
 };
 
 // Forks and execs launch; the child's pid, or -1 when fork fails. A child that cannot set itself
