@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -133,6 +134,27 @@ TEST_F(CaptureFaultsTest, ASignalDuringTheEncodingEndsItInOrder) {
     EXPECT_EQ(TemporaryFiles(dir_.path), std::vector<std::string>());
     EXPECT_EQ(ProcessesIn(dir_.path), std::vector<std::string>());
   }
+}
+
+// The encoders get the signals as capture was given them, not as capture set them for itself:
+// SIGPIPE at its default, nothing blocked, and SIGHUP still ignored under nohup. A stand-in ffmpeg
+// notes its own and ends.
+TEST_F(CaptureFaultsTest, TheEncodersGetTheSignalsCaptureWasGiven) {
+  const fs::path bin = dir_.path / "bin";
+  fs::create_directories(bin);
+  WriteText(bin / "ffmpeg", "#!/bin/sh\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status > signals.txt\n");
+  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  ChildLaunch launch;
+  launch.argv = {kCapture, "--quiet", "--until", "200", "--jobs", "1", "--video", "show.mp4"};
+  launch.environment = {"PATH=" + bin.string() + ":" + std::getenv("PATH")};
+  launch.directory = dir_.path;
+  launch.input = "/dev/null";
+  launch.errorOutput = dir_.path / "err.txt";
+  launch.ignoredSignals = {SIGHUP};
+  launch.blockedSignals = {SIGWINCH};
+  ExitCode(SpawnChild(launch));
+  EXPECT_EQ(ReadText(dir_.path / "signals.txt"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000001\n")
+      << ReadText(dir_.path / "err.txt");
 }
 
 // Two runs at once to one name each encode into their own files; the last to finish puts its
