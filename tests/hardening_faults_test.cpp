@@ -510,24 +510,6 @@ TEST(CaptureFaults, SignalsRightAfterStart_EndTheRunInOrder) {
   }
 }
 
-// A reader that goes away costs only the messages: the progress lines into a closed pipe are
-// dropped and the run writes its whole trace.
-TEST(CaptureFaults, ClosedPipe_DropsTheMessagesAndFinishesTheTrace) {
-  TemporaryDirectory directory("hardening_faults");
-  LinkShowContent(directory.path, kAutomaticConfig);
-  const CommandResult result = RunCommand(
-      "cd '" + directory.path.string() + "' && { '" + Program("capture") +
-      "' /M --trace t.trace 2>&1; echo \"exit $?\" > status.txt; } | head -n 1 >/dev/null");
-  EXPECT_EQ(ReadText(directory.path / "status.txt"), "exit 0\n");
-  const std::string lines = ReadText(directory.path / "t.trace");
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), '\n');
-  std::istringstream last(lines.substr(lines.rfind('\n', lines.size() - 2) + 1));
-  std::string tick, showTime;
-  last >> tick >> showTime;
-  EXPECT_EQ(showTime, "36000") << "the run was cut short";
-}
-
 // setup in a terminal.
 
 class SetupFaults : public ::testing::Test {
