@@ -8,7 +8,6 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -275,18 +274,6 @@ TEST_F(CaptureFaultsTest, AFullFileSystemLeavesTheEarlierOutputAsItWas) {
     EXPECT_EQ(ReadText(disk.path / c.output), kEarlier);
   }
   EXPECT_EQ(TemporaryFiles(dir_.path), std::vector<std::string>());
-}
-
-std::string GoldenTrace(const char* name) {
-  std::string text;
-  gzFile file = gzopen((std::string(TEST_DATA_DIR) + "/" + name).c_str(), "rb");
-  if (file == nullptr) return text;
-  char buffer[1 << 16];
-  int got = 0;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<size_t>(got));
-  gzclose(file);
-  return text;
 }
 
 // With its messages going to a pipe that closes after one line, the run goes on and writes the
