@@ -150,6 +150,25 @@ bool WaitForExit(pid_t pid, int* status, std::chrono::milliseconds limit) {
   return false;
 }
 
+bool WaitUntilCatching(pid_t pid, int signalNumber, std::chrono::milliseconds limit) {
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    // SigCgt: the caught signals as a hexadecimal mask, signal n at bit n - 1.
+    if (FILE* file = std::fopen(status.c_str(), "r")) {
+      char line[256];
+      unsigned long long caught = 0;
+      bool found = false;
+      while (!found && std::fgets(line, sizeof line, file) != nullptr)
+        found = std::sscanf(line, "SigCgt: %llx", &caught) == 1;
+      std::fclose(file);
+      if (found && (caught >> (signalNumber - 1) & 1) != 0) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
 namespace {
 
 // What command writes to its standard output; status is its wait status, -1 when it cannot run.

@@ -55,6 +55,10 @@ class XvfbServer {
 // skipped elsewhere; a caller in a test body returns at once on false.
 bool RequireXvfb(const XvfbServer& server);
 
+// True once pid catches signalNumber (its handler is installed), within limit; false when it does
+// not by then or has ended. A signal sent before that would end the program by default.
+bool WaitUntilCatching(pid_t pid, int signalNumber, std::chrono::milliseconds limit);
+
 // Reaps pid if it ends within limit (checked at least once); false while it still runs.
 bool WaitForExit(pid_t pid, int* status, std::chrono::milliseconds limit);
 
