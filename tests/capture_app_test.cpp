@@ -72,9 +72,28 @@ TEST_F(CaptureAppTest, HelpNamesEveryOption) {
   EXPECT_EQ(result.code, 0);
   for (const char* option :
        {"/F", "/M", "--trace", "--png-at", "--out", "--scale", "--aspect", "--contact-sheet",
-        "--video", "--subtitles", "--jobs", "--fps", "--keys", "--start", "--until", "--quiet", "Example"}) {
+        "--video", "--subtitles", "--jobs", "--fps", "--keys", "--start", "--until", "--quiet",
+        "--path-options", "Example"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
+}
+
+// The launcher makes the values of the options capture lists absolute: the list must hold every
+// option that --help gives a FILE or a DIR, and only those.
+TEST_F(CaptureAppTest, PathOptionsAreTheOptionsThatTakeAFileOrAFolder) {
+  const Result help = Capture("--help");
+  std::string fromHelp;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string option, value;
+    words >> option >> value;
+    if (option.starts_with("--") && (value == "FILE" || value == "DIR")) fromHelp += option + "\n";
+  }
+  const Result listed = Capture("--path-options");
+  EXPECT_EQ(listed.code, 0);
+  EXPECT_EQ(listed.out, fromHelp);
+  EXPECT_NE(fromHelp.find("--subtitles"), std::string::npos);
 }
 
 TEST_F(CaptureAppTest, ABadOptionGetsOneLineAndExitCode2) {

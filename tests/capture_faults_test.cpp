@@ -8,10 +8,10 @@
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -135,6 +135,27 @@ TEST_F(CaptureFaultsTest, ASignalDuringTheEncodingEndsItInOrder) {
   }
 }
 
+// The encoders get the signals as capture was given them, not as capture set them for itself:
+// SIGPIPE at its default, nothing blocked, and SIGHUP still ignored under nohup. A stand-in ffmpeg
+// notes its own and ends.
+TEST_F(CaptureFaultsTest, TheEncodersGetTheSignalsCaptureWasGiven) {
+  const fs::path bin = dir_.path / "bin";
+  fs::create_directories(bin);
+  WriteText(bin / "ffmpeg", "#!/bin/sh\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status > signals.txt\n");
+  fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+  ChildLaunch launch;
+  launch.argv = {kCapture, "--quiet", "--until", "200", "--jobs", "1", "--video", "show.mp4"};
+  launch.environment = {"PATH=" + bin.string() + ":" + std::getenv("PATH")};
+  launch.directory = dir_.path;
+  launch.input = "/dev/null";
+  launch.errorOutput = dir_.path / "err.txt";
+  launch.ignoredSignals = {SIGHUP};
+  launch.blockedSignals = {SIGWINCH};
+  ExitCode(SpawnChild(launch));
+  EXPECT_EQ(ReadText(dir_.path / "signals.txt"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000001\n")
+      << ReadText(dir_.path / "err.txt");
+}
+
 // Two runs at once to one name each encode into their own files; the last to finish puts its
 // whole file in place, which decodes without an error.
 TEST_F(CaptureFaultsTest, TwoVideoRunsToOneNameLeaveAWholeFile) {
@@ -253,18 +274,6 @@ TEST_F(CaptureFaultsTest, AFullFileSystemLeavesTheEarlierOutputAsItWas) {
     EXPECT_EQ(ReadText(disk.path / c.output), kEarlier);
   }
   EXPECT_EQ(TemporaryFiles(dir_.path), std::vector<std::string>());
-}
-
-std::string GoldenTrace(const char* name) {
-  std::string text;
-  gzFile file = gzopen((std::string(TEST_DATA_DIR) + "/" + name).c_str(), "rb");
-  if (file == nullptr) return text;
-  char buffer[1 << 16];
-  int got = 0;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<size_t>(got));
-  gzclose(file);
-  return text;
 }
 
 // With its messages going to a pipe that closes after one line, the run goes on and writes the

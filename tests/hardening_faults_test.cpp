@@ -327,17 +327,19 @@ TEST_F(ShowWindowFaults, Signals_EndTheShowThroughItsOrderlyEnd) {
   }
 }
 
-// A signal in the first tens of milliseconds, before the window exists, ends the show in order
-// as a later one does.
+// A signal in the first tens of milliseconds after the program starts catching it, before the
+// window exists, ends the show in order as a later one does. (Sooner than that no program can
+// catch it: a signal pending across exec is the case of SpawnWithPendingSigterm.)
 TEST_F(ShowWindowFaults, SignalsRightAfterStart_EndTheShowInOrder) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
                                                     std::vector<std::string>{"/M"}}) {
-    for (const auto delay : {20ms, 35ms, 50ms}) {
+    for (const auto delay : {0ms, 15ms, 30ms}) {
       SCOPED_TRACE(testing::Message() << (arguments.empty() ? "show" : "show /M") << ", "
                                       << delay.count() << " ms");
       fs::remove_all(directory_.path);
       fs::create_directory(directory_.path);
       const pid_t pid = StartShow(kAutomaticConfig, arguments);
+      ASSERT_TRUE(WaitUntilCatching(pid, SIGTERM, 10s));
       std::this_thread::sleep_for(delay);
       kill(pid, SIGTERM);
       ExpectOrderlyEnd(pid, kAutomaticConfig);
@@ -485,9 +487,10 @@ TEST(CaptureFaults, Signals_EndTheRunInOrderWithACompleteTrace) {
   }
 }
 
-// A signal before the run has begun ends it in order too, and the run stops short.
+// A signal before the run has begun (right after capture starts catching it, or pending since
+// before it started) ends it in order too, and the run stops short.
 TEST(CaptureFaults, SignalsRightAfterStart_EndTheRunInOrder) {
-  for (const int delay : {20, 35, 50, -1}) {
+  for (const int delay : {0, 15, 30, -1}) {
     SCOPED_TRACE(delay < 0 ? "pending at the start" : std::to_string(delay) + " ms");
     TemporaryDirectory directory("hardening_faults");
     LinkShowContent(directory.path, kAutomaticConfig);
@@ -498,6 +501,7 @@ TEST(CaptureFaults, SignalsRightAfterStart_EndTheRunInOrder) {
     const pid_t pid = delay < 0 ? SpawnWithPendingSigterm(argv, {}, directory.path, errors)
                                 : Spawn(argv, {}, directory.path, errors);
     if (delay >= 0) {
+      ASSERT_TRUE(WaitUntilCatching(pid, SIGTERM, 10s));
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
       kill(pid, SIGTERM);
     }
@@ -508,24 +512,6 @@ TEST(CaptureFaults, SignalsRightAfterStart_EndTheRunInOrder) {
     EXPECT_EQ(ReadText(errors), "");
     EXPECT_EQ(ReadText(trace).find(" 36000 "), std::string::npos) << "the run was not cut short";
   }
-}
-
-// A reader that goes away costs only the messages: the progress lines into a closed pipe are
-// dropped and the run writes its whole trace.
-TEST(CaptureFaults, ClosedPipe_DropsTheMessagesAndFinishesTheTrace) {
-  TemporaryDirectory directory("hardening_faults");
-  LinkShowContent(directory.path, kAutomaticConfig);
-  const CommandResult result = RunCommand(
-      "cd '" + directory.path.string() + "' && { '" + Program("capture") +
-      "' /M --trace t.trace 2>&1; echo \"exit $?\" > status.txt; } | head -n 1 >/dev/null");
-  EXPECT_EQ(ReadText(directory.path / "status.txt"), "exit 0\n");
-  const std::string lines = ReadText(directory.path / "t.trace");
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), '\n');
-  std::istringstream last(lines.substr(lines.rfind('\n', lines.size() - 2) + 1));
-  std::string tick, showTime;
-  last >> tick >> showTime;
-  EXPECT_EQ(showTime, "36000") << "the run was cut short";
 }
 
 // setup in a terminal.

@@ -49,6 +49,11 @@ cd "$work/here"
 diff -r "$root/share/picture-show/content" "$folder" >/dev/null ||
   fail "the show folder does not hold the default content"
 [ -f t ] || fail "capture's relative --trace was not written where it was started"
+# So is every other path option that capture names (the show folder has no sub/).
+mkdir sub
+"$root/bin/picture-show-capture" /M --until 1000 --subtitles sub/w.vtt --quiet ||
+  fail "the installed capture failed with --subtitles"
+[ -f sub/w.vtt ] || fail "capture's relative --subtitles was not written where it was started"
 (cd "$build/content" && "$build_capture" /M --until 1000 --trace "$work/build.trace" --quiet)
 cmp -s t "$work/build.trace" || fail "the installed trace differs from the build tree's"
 

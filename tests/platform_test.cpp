@@ -119,6 +119,27 @@ TEST(PlatformKeys, QuitSignalMakesEveryReadAnEsc) {
   EXPECT_FALSE(QuitRequested());
 }
 
+// Under nohup the program starts with SIGHUP ignored: it must stay so, while the other quit
+// signals are still caught, also when a later backend catches them again.
+TEST(PlatformKeys, ASignalIgnoredAtStartStaysIgnored) {
+  std::signal(SIGHUP, SIG_IGN);
+  StartProgram({});
+  StartHeadlessBackend({});
+  std::raise(SIGHUP);
+  EXPECT_FALSE(QuitRequested());
+  struct sigaction current {};
+  sigaction(SIGHUP, nullptr, &current);
+  EXPECT_EQ(current.sa_handler, SIG_IGN);
+  std::raise(SIGTERM);
+  EXPECT_TRUE(QuitRequested());
+  std::signal(SIGPIPE, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
+  ResetPlatformState();
+  std::raise(SIGHUP);  // caught again once the program starts without it ignored
+  EXPECT_TRUE(QuitRequested());
+  ResetPlatformState();
+}
+
 TEST(PlatformDisplay, FramesCarryPageZeroAndTheDac) {
   std::vector<Frame> frames;
   std::vector<uint8_t> firstPixels;

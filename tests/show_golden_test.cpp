@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,15 +93,8 @@ Trace RunInContent(bool retrace) {
 
 std::vector<std::string> ReadGolden(const std::string& name) {
   std::vector<std::string> lines;
-  gzFile file = gzopen((std::string(TEST_DATA_DIR) + "/" + name).c_str(), "rb");
-  if (file == nullptr) return lines;
-  char buffer[128];
-  while (gzgets(file, buffer, sizeof buffer) != nullptr) {
-    std::string line(buffer);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    lines.push_back(line);
-  }
-  gzclose(file);
+  std::istringstream text(GoldenTrace(name));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
   return lines;
 }
 

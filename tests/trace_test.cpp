@@ -114,18 +114,6 @@ TEST(Trace, TraceWriter_ChecksumsOnlyWhatAFrameMarksChanged) {
   EXPECT_EQ(TraceLine({2, 2, page.data(), dac.data(), false, false}), Line(2, page, dac));
 }
 
-std::string GoldenTrace(const std::string& name) {
-  std::string text;
-  gzFile file = gzopen((std::string(TEST_DATA_DIR) + "/" + name).c_str(), "rb");
-  if (file == nullptr) return text;
-  char buffer[1 << 16];
-  int got = 0;
-  while ((got = gzread(file, buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<size_t>(got));
-  gzclose(file);
-  return text;
-}
-
 // The whole path: the screen's change marks, the CRCs and the lines, byte for byte.
 TEST(Trace, WholeShowTraceIsTheGoldenTrace) {
   ASSERT_TRUE(std::filesystem::exists(CONTENT_DIR "/fixtime.dat")) << "build the content first";

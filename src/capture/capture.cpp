@@ -209,5 +209,9 @@ int CaptureMain(int argc, const char* const* argv) {
     std::fputs(CaptureHelpText(), stdout);
     return 0;
   }
+  if (options.pathOptions) {
+    std::fputs(CapturePathOptionsText().c_str(), stdout);
+    return 0;
+  }
   return Capture(std::move(options));
 }

@@ -110,35 +110,47 @@ bool ParseSwitch(std::string_view arg, CaptureOptions* options) {
     options->aspect = true;
   } else if (arg == "--quiet") {
     options->quiet = true;
+  } else if (arg == "--path-options") {
+    options->pathOptions = true;
   } else {
     return false;
   }
   return true;
 }
 
+// The options whose value is a path, each with the field it fills.
+struct PathOption {
+  std::string_view name;
+  std::string CaptureOptions::*field;
+};
+constexpr PathOption kPathOptions[] = {
+    {"--trace", &CaptureOptions::tracePath},
+    {"--out", &CaptureOptions::outDir},
+    {"--contact-sheet", &CaptureOptions::contactSheetPath},
+    {"--video", &CaptureOptions::videoPath},
+    {"--subtitles", &CaptureOptions::subtitlesPath},
+};
+
+const PathOption* FindPathOption(std::string_view arg) {
+  for (const PathOption& option : kPathOptions)
+    if (arg == option.name) return &option;
+  return nullptr;
+}
+
 bool TakesValue(std::string_view arg) {
-  constexpr std::string_view kValueOptions[] = {
-      "--trace", "--png-at", "--out",   "--scale", "--contact-sheet", "--video",
-      "--fps",   "--keys",   "--start", "--until", "--jobs",          "--subtitles"};
+  constexpr std::string_view kValueOptions[] = {"--png-at", "--scale", "--fps",  "--keys",
+                                                "--start",  "--until", "--jobs"};
   for (std::string_view option : kValueOptions)
     if (arg == option) return true;
-  return false;
+  return FindPathOption(arg) != nullptr;
 }
 
 // The value of an option that takes one; false when the value is bad.
 bool ParseValue(std::string_view arg, std::string_view value, CaptureOptions* options) {
   int64_t number = 0;
   bool ok = true;
-  if (arg == "--trace")
-    options->tracePath = value;
-  else if (arg == "--out")
-    options->outDir = value;
-  else if (arg == "--contact-sheet")
-    options->contactSheetPath = value;
-  else if (arg == "--video")
-    options->videoPath = value;
-  else if (arg == "--subtitles")
-    options->subtitlesPath = value;
+  if (const PathOption* path = FindPathOption(arg))
+    options->*(path->field) = value;
   else if (arg == "--png-at")
     ok = ParseTimes(value, &options->pngTimes);
   else if (arg == "--keys")
@@ -200,7 +212,7 @@ bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
       return false;
     }
   }
-  if (options->help) return true;
+  if (options->help || options->pathOptions) return true;
   return CheckStills(*options, error);
 }
 
@@ -243,6 +255,7 @@ Picture size and timing:
 Other:
   --quiet                no progress output (default: a bar on a terminal, plain lines otherwise)
   --help                 this text
+  --path-options         the options above whose value is a file or folder, one a line
 
 Exit codes: 0 done; 1 an output failed, or the show ended before a --png-at time, a step of the
 contact sheet or the --until time (the message says which; what was reached is written); 2 a bad
@@ -254,4 +267,10 @@ Examples (run in the content directory):
   capture /F /M --trace show.trace --png-at 500,1472,3300 --out stills --scale 2 --aspect
   capture /M --keys 2000:27 --trace esc.trace
 )";
+}
+
+std::string CapturePathOptionsText() {
+  std::string text;
+  for (const PathOption& option : kPathOptions) text.append(option.name).append("\n");
+  return text;
 }

@@ -25,9 +25,13 @@ struct CaptureOptions {
   int32_t until = -1;  // -1: to the end of the show
   bool quiet = false;
   bool help = false;
+  bool pathOptions = false;  // print CapturePathOptionsText and end
 };
 
 // Fills options from argv; on a bad option or value returns false with one line in error.
 bool ParseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
                          std::string* error);
 const char* CaptureHelpText();
+// The options whose value names a file or a folder, one a line: what a wrapper that starts
+// capture elsewhere must make absolute.
+std::string CapturePathOptionsText();

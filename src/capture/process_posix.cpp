@@ -33,6 +33,31 @@ pid_t WaitPid(pid_t pid, int* status) {
   }
 }
 
+// In a child: each quit signal this process catches back to its default. One that is ignored
+// was ignored by whoever started this process (nohup) and stays so for its children.
+void DefaultTheCaughtQuitSignals() {
+  struct sigaction disposition {};
+  sigemptyset(&disposition.sa_mask);
+  disposition.sa_handler = SIG_DFL;
+  for (int signalNumber : platform::kQuitSignals) {
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+      sigaction(signalNumber, &disposition, nullptr);
+    }
+  }
+}
+
+// In a child about to exec a program: the signals as a program expects them, not as this process
+// set them. SIGPIPE is ignored here but must end a program writing into a closed pipe, and no
+// signal is blocked, whichever thread forked.
+void GiveTheSignalsBack() {
+  DefaultTheCaughtQuitSignals();
+  std::signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 }  // namespace
 
 void BecomeSupervisor() {
@@ -86,8 +111,7 @@ bool StartProgram(const std::vector<std::string>& argv, ChildProcess* child, std
   const pid_t pid = fork();
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
-    for (int signalNumber : platform::kQuitSignals) std::signal(signalNumber, SIG_DFL);
-    std::signal(SIGPIPE, SIG_DFL);
+    GiveTheSignalsBack();
     dup2(input[0], 0);
     if (messages >= 0) dup2(messages, 2);
     execvp(arguments[0], arguments.data());
@@ -123,7 +147,7 @@ bool StartCopy(const CopyOrder&, const std::function<int()>& job, bool ownGroup,
   if (pid == 0) {
     // A copy never outlives its parent, and a signal ends it at once: the parent cleans up.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    for (int signalNumber : platform::kQuitSignals) std::signal(signalNumber, SIG_DFL);
+    DefaultTheCaughtQuitSignals();
     if (ownGroup) setpgid(0, 0);
     _exit(job());
   }

@@ -133,6 +133,9 @@ void UseBackend(std::unique_ptr<Backend> backend);
 // Makes each of kQuitSignals a quit request (QuitRequested), without restarting a waiting read;
 // on Windows also the console's Ctrl+C, Ctrl+Break and close events.
 void CatchQuitSignals();
+// Notes, through NoteIgnoredAtStart, each quit signal the program was started with ignored
+// (nohup): CatchQuitSignals leaves those ignored.
+void RememberIgnoredQuitSignals();
 // True on the program's own (first) thread.
 bool OnProgramThread();
 // The terminal or console the program runs in, for a line of its own; nullptr when there is none.
@@ -149,6 +152,10 @@ void UnblockQuitSignals();
 void OpenStandardDescriptors();
 // A write to a pipe whose reader is gone fails instead of ending the process.
 void IgnoreBrokenPipes();
+
+// The quit signals found ignored at start, kept by the shared routines.
+void NoteIgnoredAtStart(int signalNumber);
+bool IgnoredAtStart(int signalNumber);
 
 // What changed on screen since the last call; both true after a reset. A backend takes it at the
 // end of each frame.

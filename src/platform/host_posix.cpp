@@ -26,7 +26,17 @@ void CatchQuitSignals() {
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (int signalNumber : kQuitSignals) sigaction(signalNumber, &action, nullptr);
+  for (int signalNumber : kQuitSignals) {
+    if (!IgnoredAtStart(signalNumber)) sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+void RememberIgnoredQuitSignals() {
+  for (int signalNumber : kQuitSignals) {
+    struct sigaction inherited {};
+    if (sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+      NoteIgnoredAtStart(signalNumber);
+  }
 }
 
 bool OnProgramThread() { return gettid() == getpid(); }

@@ -73,6 +73,9 @@ void WatchForContinue() {}
 // Windows has no signal mask.
 void UnblockQuitSignals() {}
 
+// A Windows program inherits no ignored signals.
+void RememberIgnoredQuitSignals() {}
+
 void OpenStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (_get_osfhandle(fd) != -1) continue;

@@ -82,6 +82,9 @@ struct PlatformState {
 
   ProgramMessages messages;
   std::string failureNote;
+  // The quit signals that the program was started with ignored (nohup, a background job of a
+  // script), bit s for signal s: they stay ignored.
+  uint32_t ignoredAtStart = 0;
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
@@ -273,6 +276,14 @@ void RequestQuit() { state.quitRequested.store(true); }
 
 void CountContinuation() { state.continuations.fetch_add(1); }
 
+void NoteIgnoredAtStart(int signalNumber) {
+  if (signalNumber > 0 && signalNumber < 32) state.ignoredAtStart |= uint32_t{1} << signalNumber;
+}
+
+bool IgnoredAtStart(int signalNumber) {
+  return signalNumber > 0 && signalNumber < 32 && (state.ignoredAtStart >> signalNumber & 1u) != 0;
+}
+
 void LoseDisplay() {
   state.displayLost.store(true);
   state.quitRequested.store(true);
@@ -300,6 +311,9 @@ const ProgramMessages& Messages() { return state.messages; }
 }  // namespace detail
 
 void StartProgram(const ProgramMessages& messages) {
+  // Whoever started the program ignored these on purpose; catching them would undo that.
+  state.ignoredAtStart = 0;
+  detail::RememberIgnoredQuitSignals();
   detail::CatchQuitSignals();
   detail::WatchForContinue();
   detail::UnblockQuitSignals();
@@ -319,6 +333,7 @@ void ResetPlatformState() {
   ResetTextScreenState();
   state.messages = {};
   state.failureNote.clear();
+  state.ignoredAtStart = 0;
   state.quitRequested.store(false);
   StartHeadlessBackend({});
 }

@@ -27,7 +27,8 @@ struct ProgramMessages {
 // The first call of a program's main: descriptors 0 to 2 are made open (onto /dev/null where
 // closed), so that no file or socket opened later takes their place; SIGPIPE is ignored, so that
 // a closed pipe or terminal costs only the messages; the quit signals (kQuitSignals) are caught
-// from here on; and messages become the lines the platform writes.
+// from here on, except those the program was started with ignored (under nohup, SIGHUP), which
+// stay ignored; and messages become the lines the platform writes.
 void StartProgram(const ProgramMessages& messages);
 
 inline constexpr int kScreenWidth = 320;

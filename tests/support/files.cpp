@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <iterator>
@@ -73,4 +74,16 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
 
 void WriteText(const fs::path& path, std::string_view text) {
   if (!TryWriteText(path, text)) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string GoldenTrace(const std::string& name) {
+  std::string text;
+  gzFile file = gzopen((std::string(TEST_DATA_DIR) + "/" + name).c_str(), "rb");
+  if (file == nullptr) return text;
+  char buffer[1 << 16];
+  int got = 0;
+  while ((got = gzread(file, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<size_t>(got));
+  gzclose(file);
+  return text;
 }

@@ -46,6 +46,8 @@ class WorkingDirectory {
 // The whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 std::string ReadText(const std::filesystem::path& path);
+// A golden trace of tests/data (a .trace.gz), unpacked; empty when it cannot be read.
+std::string GoldenTrace(const std::string& name);
 // Replaces the file with bytes; false when it cannot be written.
 bool TryWriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 // The same, and the current test fails when the file cannot be written.

@@ -64,10 +64,22 @@ pid_t SpawnChild(const ChildLaunch& launch) {
   const char* output = launch.output.empty() ? nullptr : launch.output.c_str();
   const char* errorOutput = launch.errorOutput.empty() ? nullptr : launch.errorOutput.c_str();
   constexpr int kWriteFlags = O_WRONLY | O_CREAT | O_TRUNC;
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int signalNumber : launch.blockedSignals) sigaddset(&blocked, signalNumber);
 
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // From here to execve only async-signal-safe calls.
+  struct sigaction disposition {};
+  sigemptyset(&disposition.sa_mask);
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    disposition.sa_handler = SIG_DFL;
+    for (int ignored : launch.ignoredSignals)
+      if (ignored == signalNumber) disposition.sa_handler = SIG_IGN;
+    sigaction(signalNumber, &disposition, nullptr);  // fails harmlessly for SIGKILL and SIGSTOP
+  }
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
   if (launch.newSession) setsid();
   if (input && !OpenAs(input, O_RDONLY, STDIN_FILENO)) _exit(126);
   if (output && !OpenAs(output, kWriteFlags, STDOUT_FILENO)) _exit(126);
@@ -134,6 +146,25 @@ bool WaitForExit(pid_t pid, int* status, std::chrono::milliseconds limit) {
   do {
     if (waitpid(pid, status, WNOHANG) == pid) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+bool WaitUntilCatching(pid_t pid, int signalNumber, std::chrono::milliseconds limit) {
+  const std::string status = "/proc/" + std::to_string(pid) + "/status";
+  const auto end = std::chrono::steady_clock::now() + limit;
+  do {
+    // SigCgt: the caught signals as a hexadecimal mask, signal n at bit n - 1.
+    if (FILE* file = std::fopen(status.c_str(), "r")) {
+      char line[256];
+      unsigned long long caught = 0;
+      bool found = false;
+      while (!found && std::fgets(line, sizeof line, file) != nullptr)
+        found = std::sscanf(line, "SigCgt: %llx", &caught) == 1;
+      std::fclose(file);
+      if (found && (caught >> (signalNumber - 1) & 1) != 0) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   } while (std::chrono::steady_clock::now() < end);
   return false;
 }

@@ -23,6 +23,10 @@ struct ChildLaunch {
   int errorDescriptor = -1;   // the same for standard error
   bool newSession = false;  // setsid: no controlling terminal
   uid_t user = 0;           // nonzero: the child drops its groups and runs as this user and group
+  // The child starts with every signal at its default and none blocked, whatever this process
+  // inherited or set, but for these.
+  std::vector<int> ignoredSignals;
+  std::vector<int> blockedSignals;
 };
 
 // Forks and execs launch; the child's pid, or -1 when fork fails. A child that cannot set itself
@@ -50,6 +54,10 @@ class XvfbServer {
 // True when server runs. Otherwise the current test fails under CI (where Xvfb must work) and is
 // skipped elsewhere; a caller in a test body returns at once on false.
 bool RequireXvfb(const XvfbServer& server);
+
+// True once pid catches signalNumber (its handler is installed), within limit; false when it does
+// not by then or has ended. A signal sent before that would end the program by default.
+bool WaitUntilCatching(pid_t pid, int signalNumber, std::chrono::milliseconds limit);
 
 // Reaps pid if it ends within limit (checked at least once); false while it still runs.
 bool WaitForExit(pid_t pid, int* status, std::chrono::milliseconds limit);

@@ -1,15 +1,16 @@
 // effect_frames: writes frames of each effect family with two of the default pictures as PNG
 // files, for looking at them. Run in a directory that holds the default content:
 //   effect_frames OUT_DIR
-#include <png.h>
-
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "capture/images.h"
 #include "effects/effects.h"
 #include "effects/testing.h"
 #include "graphics/graphics.h"
@@ -18,30 +19,12 @@
 
 namespace {
 
-bool WritePng(const std::string& path, const uint8_t* page0, const uint8_t* dac) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, 320, 200, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(320 * 3);
-  for (int y = 0; y < 200; ++y) {
-    for (int x = 0; x < 320; ++x)
-      for (int k = 0; k < 3; ++k)
-        row[x * 3 + k] = png_byte(dac[page0[y * 320 + x] * 3 + k] * 255 / 63);
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+// The frame as capture's stills show it.
+bool WritePng(const std::string& path, const platform::Frame& frame, std::string* error) {
+  auto copy = std::make_unique<FrameCopy>();
+  std::memcpy(copy->page0, frame.page0, sizeof copy->page0);
+  std::memcpy(copy->dac, frame.dac, sizeof copy->dac);
+  return WritePngFile(path, "frame", FrameToRgb(*copy, 1, false), error);
 }
 
 struct Scene {
@@ -73,8 +56,9 @@ int main(int argc, char** argv) {
   options.frameHook = [&](const platform::Frame& f) {
     if (wanted.count(frame) != 0) {
       const std::string path = out + "/" + prefix + "_" + std::to_string(frame) + ".png";
-      if (!WritePng(path, f.page0, f.dac)) {
-        std::fprintf(stderr, "effect_frames: cannot write %s\n", path.c_str());
+      std::string message;
+      if (!WritePng(path, f, &message)) {
+        std::fprintf(stderr, "effect_frames: %s\n", message.c_str());
         ++failures;
       }
     }

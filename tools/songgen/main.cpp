@@ -23,6 +23,7 @@
 
 #include "content/content.h"
 #include "score.h"
+#include "soundsystem/soundsystem.h"
 
 namespace {
 
@@ -32,14 +33,16 @@ constexpr int kRenderRate = 44100;
 constexpr double kSkippedSeconds = 20;  // the fade-in, left out of the loudest and quietest
 constexpr double kStretchSeconds = 10;
 
-// The all-automatic sound configuration: device, card type, port, IRQ, DMA -1, 44100 Hz, mode 0.
-constexpr uint8_t kDefaultConfig[14] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff,
-                                        0xff, 0xff, 0xff, 0x44, 0xac, 0x00, 0x00};
-
 bool WriteFile(const std::string& path, const void* data, size_t size) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
   return static_cast<bool>(out);
+}
+
+// The all-automatic settings, from the sound system, which is the one place that knows them.
+bool WriteDefaultConfig(const std::string& path) {
+  SoundSetDefaults();
+  return SoundSaveConfig(path.c_str()) == 0;
 }
 
 double Decibels(double amplitude) { return 20 * std::log10(amplitude + 1e-12); }
@@ -251,7 +254,7 @@ int main(int argc, char** argv) {
     const bool keepConfig =
         std::filesystem::exists(std::filesystem::symlink_status(configPath, noConfig));
     if (!WriteFile(contentDir + "/KORVANE.MOD", file.data(), file.size()) ||
-        (!keepConfig && !WriteFile(configPath, kDefaultConfig, sizeof kDefaultConfig))) {
+        (!keepConfig && !WriteDefaultConfig(configPath))) {
       std::fprintf(stderr, "songgen: cannot write into %s\n", contentDir.c_str());
       return 1;
     }
