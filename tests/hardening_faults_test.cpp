@@ -292,7 +292,7 @@ class ShowWindowFaults : public ::testing::Test {
 TEST_F(ShowWindowFaults, NoAudioDevice_AutomaticPlaysSilentlyAnExplicitCardFails) {
   // All automatic: detection falls to "No Sound" and the show runs.
   const pid_t silent = StartShow(kAutomaticConfig, {}, "nonexistent");
-  ASSERT_TRUE(WaitForWindow());
+  ASSERT_TRUE(WaitForWindow()) << ReadText(directory_.path / "errors.txt");
   std::this_thread::sleep_for(1500ms);
   int status = 0;
   ASSERT_FALSE(WaitForExit(silent, &status, 0ms)) << ReadText(directory_.path / "errors.txt");
@@ -319,7 +319,7 @@ TEST_F(ShowWindowFaults, Signals_EndTheShowThroughItsOrderlyEnd) {
     fs::remove_all(directory_.path);
     fs::create_directory(directory_.path);
     const pid_t pid = StartShow(kAutomaticConfig, {});  // with music, on the dummy driver
-    ASSERT_TRUE(WaitForWindow());
+    ASSERT_TRUE(WaitForWindow()) << ReadText(directory_.path / "errors.txt");
     std::this_thread::sleep_for(500ms);
     kill(pid, signalNumber);
     ExpectOrderlyEnd(pid, kAutomaticConfig);
@@ -382,7 +382,7 @@ TEST_F(ShowWindowFaults, ClosingTheWindow_EndsTheShowThroughItsOrderlyEnd) {
   const fs::path script = directory_.path / "close_window.py";
   WriteText(script, kCloseWindowScript);
   const pid_t pid = StartShow(kAutomaticConfig, {"/M"});
-  ASSERT_TRUE(WaitForWindow());
+  ASSERT_TRUE(WaitForWindow()) << ReadText(directory_.path / "errors.txt");
   std::this_thread::sleep_for(500ms);
   ASSERT_EQ(std::system(("DISPLAY=" + display + " python3 " + script.string() + " " + WindowId())
                             .c_str()),
