@@ -231,6 +231,14 @@
     }, useScriptProcessor);
   }
 
+  // The output runs only while a run plays sound: a run without music ("/M", no sound card) and a
+  // paused one leave it suspended, since an output that renders silence costs as much as music.
+  function runOutput() {
+    if (!audioContext) return;
+    const sounding = stream && player.run && stream.id === player.run.id && !player.paused;
+    (sounding ? audioContext.resume() : audioContext.suspend()).catch(() => {});
+  }
+
   function outputReady(node) {
     node.connect(gain);
     output = node;
@@ -309,6 +317,7 @@
         stats.audio.format = {rate, channels, bits};
         stats.audio.state = audioContext.state;
         sendToOutput({type: 'open', rate, channels, stream: run.id});
+        runOutput();
         return true;
       },
       audioWanted() {
@@ -359,6 +368,7 @@
         if (!stream || stream.id !== run.id) return;
         sendToOutput({type: 'close'});
         stream = null;
+        runOutput();
       },
     };
   }
@@ -672,7 +682,7 @@
     keys = [];
     showScreen('running');
     prepareAudio();
-    if (!player.paused && audioContext) audioContext.resume().catch(() => {});
+    runOutput();
     const args = (startAt > 0 ? ['--start-at', String(startAt)] : []).concat(commandLine());
     const live = (hooks) => (...a) => (run.dropped ? undefined : hooks(...a));
     const result = await runProgram(args, Object.assign({
@@ -762,7 +772,7 @@
     player.paused = false;
     $('notice').textContent = '';
     if (player.run) release(player.run);
-    if (audioContext) audioContext.resume().catch(() => {});
+    runOutput();
     updateBar();
     emit('play');
     return Promise.resolve();

@@ -4,7 +4,8 @@
 //                                  ShowTime at the last frame and the audio counters
 //   node test/measure.mjs --cpu    also the CPU share of all of Chromium's processes, from /proc,
 //                                  over 30 s of the show with its music at 1280x720, and over
-//                                  30 s of the same page paused
+//                                  30 s of the same page paused, each with the share of the
+//                                  busiest threads (process type: thread name)
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -42,16 +43,45 @@ function treeTicks(rootPid) {
   }
   return tree;
 }
-// Chromium's share of one core over seconds, in per cent.
+// The time of each thread of those processes, in clock ticks, by "pid/tid", with its name as
+// "process type: thread name" (the browser process has no --type).
+function threadTicks(pids) {
+  const threads = new Map();
+  for (const pid of pids) {
+    try {
+      const type = /--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'));
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        threads.set(`${pid}/${tid}`, {name: `${type ? type[1] : 'browser'}: ${name}`,
+                                      ticks: Number(fields[11]) + Number(fields[12])});
+      }
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return threads;
+}
+// Chromium's share of one core over seconds, in per cent, and the busiest threads' shares.
 async function cpuShare(browser, seconds) {
   const pid = browser.process().pid;
-  const start = treeTicks(pid), startMs = Date.now();
+  const start = treeTicks(pid), startThreads = threadTicks(start.keys()), startMs = Date.now();
   await new Promise((r) => setTimeout(r, seconds * 1000));
+  const end = treeTicks(pid), endThreads = threadTicks(end.keys());
+  const perCent = (ticks) => 100 * (ticks / 100) / ((Date.now() - startMs) / 1000);  // USER_HZ 100
   // A process that ended meanwhile took its time with it; one that began counts from its start.
   let used = 0;
-  for (const [child, ticks] of treeTicks(pid)) used += ticks - (start.get(child) || 0);
-  return 100 * (used / 100) / ((Date.now() - startMs) / 1000);  // USER_HZ is 100 on Linux
+  for (const [child, ticks] of end) used += ticks - (start.get(child) || 0);
+  const byName = new Map();
+  for (const [id, {name, ticks}] of endThreads) {
+    byName.set(name, (byName.get(name) || 0) + ticks - (startThreads.get(id)?.ticks || 0));
+  }
+  const threads = [...byName].filter(([, ticks]) => ticks > 0).sort((a, b) => b[1] - a[1]).slice(0, 8)
+    .map(([name, ticks]) => `${name} ${perCent(ticks).toFixed(1)}%`).join(', ');
+  return {total: perCent(used), threads};
 }
+const share = ({total, threads}) => `${total.toFixed(1)}% of one core\n  threads: ${threads}`;
 
 // Everything the page loads, compressed as a web server would send it.
 let total = 0;
@@ -95,15 +125,15 @@ if (cpu) {
   await page.setViewport({width: 1280, height: 720});
   await page.goto(site.url + 'index.html');
   await waitFor(page, (s) => s.readyMs !== null, 20000, 'the start screen');
-  console.log(`start screen, idle: ${(await cpuShare(browser, 10)).toFixed(1)}% of one core`);
+  console.log(`start screen, idle: ${share(await cpuShare(browser, 10))}`);
   await page.click('#play-start');
   await waitFor(page, (s) => s.showTime > 500, 20000, 'the show');
   const playing = await cpuShare(browser, 30);
   const {audio} = await stats(page);
-  console.log(`playing with music, 30 s: ${playing.toFixed(1)}% of one core (audio ${audio.state}, ${audio.underruns} underruns)`);
+  console.log(`playing with music, 30 s (audio ${audio.state}, ${audio.underruns} underruns): ${share(playing)}`);
   if (await page.evaluate(() => !!window.pictureShow)) {
     await page.evaluate(() => window.pictureShow.pause());
-    console.log(`paused, 30 s: ${(await cpuShare(browser, 30)).toFixed(1)}% of one core`);
+    console.log(`paused, 30 s: ${share(await cpuShare(browser, 30))}`);
   }
   await page.close();
 }
