@@ -44,7 +44,7 @@ if [ -z "${SKIP_TRACE:-}" ]; then
 fi
 
 if [ -z "${SKIP_WINDOW:-}" ]; then
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset 5>"$work/display" 2>/dev/null &
   xvfb=$!
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   # The process's user and system time in clock ticks, all its threads.

@@ -65,7 +65,7 @@ wait_until() {
 
 start_display() {
   exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   local number
   read -r -t 20 number <&"$fd" || { echo "test-windows: Xvfb did not start" >&2; exit 1; }

@@ -114,8 +114,10 @@ XvfbServer::XvfbServer(const char* screen) {
   // The read end must not stay open in Xvfb, or the end of its output would never be seen.
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   ChildLaunch launch;
+  // -noreset: by default the server resets when its last client leaves, and a program that
+  // connects during the reset (a test's next run of show) is refused as if there were no display.
   launch.argv = {FindProgram("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
-               "-nolisten", "tcp"};
+               "-nolisten", "tcp", "-noreset"};
   pid_ = SpawnChild(launch);
   close(fds[1]);
   // Xvfb writes the display number it took once it accepts clients; EOF means it failed.
