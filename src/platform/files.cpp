@@ -233,9 +233,10 @@ FileError CloseWrittenFile(WrittenFile* file) {
   return result;
 }
 
-FILE* CreateForWrite(const std::string& path) {
-  const int descriptor =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+namespace {
+
+// A write stream over descriptor, or nullptr with errno kept and the descriptor closed.
+FILE* StreamFor(int descriptor) {
   if (descriptor < 0) return nullptr;
   FILE* file = fdopen(descriptor, "wb");
   if (file == nullptr) {
@@ -246,16 +247,17 @@ FILE* CreateForWrite(const std::string& path) {
   return file;
 }
 
+}  // namespace
+
+FILE* CreateForWrite(const std::string& path) {
+  const int descriptor =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return StreamFor(descriptor);
+}
+
 FILE* OpenInPlaceForWrite(const std::string& path) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (descriptor < 0) return nullptr;
-  FILE* file = fdopen(descriptor, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    ::close(descriptor);
-    errno = error;
-  }
-  return file;
+  return StreamFor(descriptor);
 }
 
 bool RenameReplacing(const std::string& from, const std::string& to) {

@@ -158,11 +158,10 @@ FileError CloseWrittenFile(WrittenFile* file) {
   return result;
 }
 
-FILE* CreateForWrite(const std::string& path) {
-  // Not inherited, so that an ffmpeg started meanwhile cannot keep the file open.
-  const int descriptor =
-      _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-            _S_IREAD | _S_IWRITE);
+namespace {
+
+// A write stream over descriptor, or nullptr with errno kept and the descriptor closed.
+FILE* StreamFor(int descriptor) {
   if (descriptor < 0) return nullptr;
   FILE* file = _fdopen(descriptor, "wb");
   if (file == nullptr) {
@@ -173,16 +172,19 @@ FILE* CreateForWrite(const std::string& path) {
   return file;
 }
 
+}  // namespace
+
+FILE* CreateForWrite(const std::string& path) {
+  // Not inherited, so that an ffmpeg started meanwhile cannot keep the file open.
+  const int descriptor =
+      _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+            _S_IREAD | _S_IWRITE);
+  return StreamFor(descriptor);
+}
+
 FILE* OpenInPlaceForWrite(const std::string& path) {
   const int descriptor = _open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
-  if (descriptor < 0) return nullptr;
-  FILE* file = _fdopen(descriptor, "wb");
-  if (file == nullptr) {
-    const int error = errno;
-    _close(descriptor);
-    errno = error;
-  }
-  return file;
+  return StreamFor(descriptor);
 }
 
 // A plain rename on Windows refuses to replace a file.
