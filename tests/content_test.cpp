@@ -18,6 +18,7 @@
 #include "graphics/testing.h"
 #include "platform/platform.h"
 #include "platform/testing.h"
+#include "contentgen/palette_groups.h"
 #include "support/files.h"
 #include "support/pinned.h"
 #include "support/processes.h"
@@ -211,18 +212,7 @@ TEST(ContentPictures, KeepToTheColourRangesTheTimelineNeeds) {
 
 // The pictures the show puts on screen in one another's colours carry one palette.
 TEST(ContentPictures, PicturesShownInOneAnothersColoursShareOnePalette) {
-  const std::vector<std::vector<std::string>> groups = {
-      {"greater.pcx", "hasno.pcx", "thathe.pcx", "tovan3.pcx", "tovan9.pcx"},
-      {"tovan12.pcx", "thanthis.pcx"},
-      {"hislife.pcx", "tovan2.pcx"},
-      {"hands.pcx", "feet.pcx"},
-      {"c1256.pcx", "c1c256.pcx", "c1d256.pcx"},
-      {"gly.pcx", "sunset.pcx"},
-      {"jphoto.pcx", "people.pcx"},
-      {"tovan1.pcx", "tovan5.pcx"},
-      {"c4256.pcx", "3c256.pcx"},
-  };
-  for (const std::vector<std::string>& group : groups) {
+  for (const std::vector<std::string>& group : kPaletteGroups) {
     Picture first;
     LoadPicture(group[0], first);
     for (size_t i = 1; i < group.size(); ++i) {

@@ -15,24 +15,11 @@
 #include "emblem.h"
 #include "files.h"
 #include "fontsheet.h"
+#include "palette_groups.h"
 #include "pictures.h"
 #include "text.h"
 
 namespace {
-
-// Pictures that the show puts on screen in one another's colours (a reveal over the other under
-// its palette, or the palette of the first for all) are quantised together into one palette.
-const std::vector<std::vector<std::string>> kPaletteGroups = {
-    {"greater.pcx", "hasno.pcx", "thathe.pcx", "tovan3.pcx", "tovan9.pcx"},
-    {"tovan12.pcx", "thanthis.pcx"},
-    {"hislife.pcx", "tovan2.pcx"},
-    {"hands.pcx", "feet.pcx"},
-    {"c1256.pcx", "c1c256.pcx", "c1d256.pcx"},
-    {"gly.pcx", "sunset.pcx"},
-    {"jphoto.pcx", "people.pcx"},
-    {"tovan1.pcx", "tovan5.pcx"},
-    {"c4256.pcx", "3c256.pcx"},
-};
 
 const PictureSpec* FindPicture(const std::string& name) {
   for (const PictureSpec& p : kPictures)
