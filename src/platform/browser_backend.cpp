@@ -58,6 +58,11 @@ constexpr double kLongestBusyMillis = 30;
 // A hand-back that returns this much later than asked means the page was frozen, hidden or
 // stalled: the time beyond the sleep is left out of the show's clock.
 constexpr double kFrozenMillis = 250;
+// A timer that fires at most this long after its moment is taken as firing on it: the browser's
+// timers run on whole milliseconds, nested ones on no fewer than 4, so without this a frame timed
+// for a retrace just before a hundredth would carry the next hundredth. The next wait takes the
+// difference back, so the clock never falls further behind the browser's than this.
+constexpr int64_t kOnTimeMicros = 5000;
 // While catching up, every frame from this long before the moment is kept, so that the one on
 // screen at the moment can be shown even when drawing of the next frame has begun.
 constexpr int32_t kKeptBeforeHundredths = 100;
@@ -75,7 +80,7 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
   // virtual clock that moves only when a wait sleeps, straight to its moment, as headless.
   int64_t MonotonicMicros() override {
     if (catchingUp) return virtualNow;
-    return virtualNow + static_cast<int64_t>((emscripten_get_now() - liveMillis) * 1000);
+    return BrowserMicros() - onTimeLag;
   }
   // On a whole hundredth, as the headless clock starts: the retraces then fall at the same
   // ShowTimes as there, so that a run that catches up makes the frames capture makes.
@@ -92,8 +97,13 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
       }
       GoLive();
     }
-    const int64_t remaining = monotonicMoment - MonotonicMicros();
+    // Sleeps until the browser's own clock reaches the moment, so that the lag of the last wake
+    // is taken back, then sets the lag to this wake's: the clock reads the moment itself.
+    const int64_t moment = TimeOfDayMicros() + (monotonicMoment - MonotonicMicros());
+    const int64_t remaining = monotonicMoment - BrowserMicros();
     if (remaining > 0) HandBack(remaining);
+    const int64_t late = TimeOfDayMicros() - moment + onTimeLag;
+    onTimeLag = std::clamp<int64_t>(late, 0, kOnTimeMicros);
   }
 
   // Live, nothing paces the frame: it goes on at once, as in the window. Catching up, it takes one
@@ -146,6 +156,11 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
     uint32_t tick = 0;
     int32_t showTime = 0;
   };
+
+  // The browser's clock since the backend started, live.
+  int64_t BrowserMicros() const {
+    return virtualNow + static_cast<int64_t>((emscripten_get_now() - liveMillis) * 1000);
+  }
 
   // The show's clock in microseconds since ShowTime 0.
   static int64_t ShowMicros() { return TimeOfDayMicros() - ClockStartHundredths() * 10000; }
@@ -242,6 +257,7 @@ class BrowserBackend final : public BackendWithAudio<BrowserAudio> {
   BrowserOptions options;
   bool catchingUp;
   int64_t virtualNow = 0;  // the monotonic clock while catching up, and where live began
+  int64_t onTimeLag = 0;   // how far the monotonic clock stands behind the browser's, live
   double liveMillis;       // the browser's clock where live began
   double lastHandBack;
   bool graphics = false;

@@ -205,18 +205,27 @@ describe('bad dropped files end as the native show ends', () => {
       assert.equal(ended.exitCode, expected.code);
       assert.deepEqual(ended.messages, expected.messages);
       if (expected.trace) {
-        // On the virtual clock the page's own backend makes every frame as capture does. Its
-        // waits end on whole milliseconds of the browser's timers, so a pause can end a little
-        // late and a frame's ShowTime may lie a hundredth or two after capture's.
+        // On the virtual clock the page's own backend makes every frame as capture does, and a
+        // timer that fires a little late still gives the frame the ShowTime it was timed for.
+        // Should the browser run a timer later still, that frame's ShowTime lies a hundredth or
+        // two after capture's, and the next frame may already show what comes then (a lyric
+        // line whose cue lies between): only that frame may differ, and such frames are rare.
         const trace = await page.evaluate(() => window.showStats.trace);
         assert.equal(trace.length, expected.trace.length);
+        let late = 0;
+        let previousLate = false;
         for (let i = 0; i < trace.length; ++i) {
           const [tick, showTime, pageCrc, dacCrc] = trace[i].split(' ');
           const [nativeTick, nativeTime, nativePage, nativeDac] = expected.trace[i].split(' ');
-          assert.deepEqual([tick, pageCrc, dacCrc], [nativeTick, nativePage, nativeDac], `frame ${i}`);
-          const late = Number(showTime) - Number(nativeTime);
-          assert.ok(late >= 0 && late <= 2, `frame ${i}: ShowTime ${showTime}, capture's ${nativeTime}`);
+          assert.equal(tick, nativeTick, `frame ${i}`);
+          if (!previousLate) assert.deepEqual([pageCrc, dacCrc], [nativePage, nativeDac], `frame ${i}`);
+          const behind = Number(showTime) - Number(nativeTime);
+          assert.ok(behind >= 0 && behind <= 2, `frame ${i}: ShowTime ${showTime}, capture's ${nativeTime}`);
+          previousLate = behind > 0;
+          if (previousLate) ++late;
         }
+        if (late > 0) console.log(`# ${late} frames late on the browser's virtual clock`);
+        assert.ok(late <= trace.length / 100, `${late} frames late on the browser's virtual clock`);
       }
       const shown = await page.$eval('#messages', (e) => e.textContent);
       assert.equal(shown, expected.messages.join('\n'), 'the lines are on the page');
