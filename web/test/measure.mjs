@@ -6,6 +6,11 @@
 //                                  over 30 s of the show with its music at 1280x720, and over
 //                                  30 s of the same page paused, each with the share of the
 //                                  busiest threads (process type: thread name)
+//   node test/measure.mjs --floor  also what bare pages cost at 1280x720 for comparison: a still
+//                                  page, a 320x200 canvas scaled as the show's and given a new
+//                                  picture on every other refresh (the show changes its picture
+//                                  on about 33 of its 70 frames a second), and that canvas with a
+//                                  quiet tone playing
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -14,6 +19,7 @@ import {launchBrowser, openPage, serveSite, siteDir, stats, waitFor} from './har
 
 const whole = process.argv.includes('--whole');
 const cpu = process.argv.includes('--cpu');
+const floor = process.argv.includes('--floor');
 
 // User and system time of each process under the given one, in clock ticks, by process id.
 function treeTicks(rootPid) {
@@ -136,6 +142,42 @@ if (cpu) {
     console.log(`paused, 30 s: ${share(await cpuShare(browser, 30))}`);
   }
   await page.close();
+}
+if (floor) {
+  const bare = (draw, tone) => `<body style="margin:0;background:#000">
+    <canvas id="c" width="320" height="200" style="width:960px;height:720px;image-rendering:pixelated"></canvas>
+    <script>
+      const context = document.getElementById('c').getContext('2d');
+      const image = context.createImageData(320, 200);
+      const pixels = new Uint32Array(image.data.buffer);
+      let refresh = 0;
+      function draw() {
+        if (++refresh % 2 === 0) {
+          for (let i = 0; i < 64000; ++i) pixels[i] = 0xFF000000 | (refresh * 40503 + i) & 0xFFFFFF;
+          context.putImageData(image, 0, 0);
+        }
+        requestAnimationFrame(draw);
+      }
+      if (${draw}) requestAnimationFrame(draw);
+      if (${tone}) {
+        const audio = new AudioContext();
+        const oscillator = audio.createOscillator();
+        const gain = audio.createGain();
+        gain.gain.value = 0.01;
+        oscillator.connect(gain).connect(audio.destination);
+        oscillator.start();
+      }
+    </script></body>`;
+  for (const [name, draw, tone] of [['a still page', false, false],
+                                     ['a canvas, a new picture every other refresh', true, false],
+                                     ['the same with a tone playing', true, true]]) {
+    const {page} = await openPage(browser);
+    await page.setViewport({width: 1280, height: 720});
+    await page.setContent(bare(draw, tone));
+    await new Promise((r) => setTimeout(r, 3000));
+    console.log(`${name}, 30 s: ${share(await cpuShare(browser, 30))}`);
+    await page.close();
+  }
 }
 await browser.close();
 site.server.close();
